@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <utility>
+#include <vector>
+
+// The fifteen factory presets: the host's programs and the "FACTORY" part of the preset menu.
+struct SPCZPresets
+{
+    struct Preset
+    {
+        const char* name;                                   // "Category / Name" or a bare name
+        std::vector<std::pair<const char*, float>> values;  // (parameter ID, plain value)
+    };
+
+    // The table in program order (built once, read-only afterwards; safe from any thread).
+    static const std::vector<Preset>& all();
+
+    // The text before the first " / " of the name; empty when there is none.
+    static juce::String categoryOf (const Preset& preset);
+
+    // Program indices in menu order: presets without a category first, then each category in
+    // the order of its first use.
+    static const std::vector<int>& menuOrder();
+
+    // Sets every ranged parameter except "bypass": listed ones to their value, the rest to their
+    // default. Only parameters whose normalised value differs are touched, each in a gesture.
+    static void apply (const Preset& preset, juce::AudioProcessorValueTreeState& tree);
+};

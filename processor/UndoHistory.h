@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace spcz
+{
+
+// One parameter state: the normalised value of every parameter in getParameters() order and
+// the preset tag of that moment ("program:3", "user:My preset").
+struct Snapshot
+{
+    std::vector<float> values;
+    juce::String tag;
+
+    bool isEmpty() const noexcept { return values.empty() && tag.isEmpty(); }
+
+    // Same number of values, each equal (a NaN on either side counts as different), same tag.
+    bool operator== (const Snapshot& other) const noexcept;
+    bool operator!= (const Snapshot& other) const noexcept { return ! operator== (other); }
+};
+
+// Undo and redo of whole parameter states, independent of the host's undo. A checkpoint is
+// taken at the start of a change gesture (message thread only) and by the owner before every
+// change of several parameters it makes itself.
+class UndoHistory : public juce::AudioProcessorParameter::Listener
+{
+public:
+    // The data that belongs to one compare slot.
+    struct Stacks
+    {
+        std::vector<Snapshot> undo;  // oldest first
+        std::vector<Snapshot> redo;  // the next one to redo last
+        Snapshot lastKnown;          // the state at the last checkpoint, undo or redo
+    };
+
+    UndoHistory (juce::AudioProcessor& processor, int capacity);
+    ~UndoHistory() override;
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    Snapshot capture() const;
+    void apply (const Snapshot& snapshot);
+    void checkpoint();
+    void undo();
+    void redo();
+    int firstDifferentFromNow() const;
+    void clear();
+
+    // True when redo() would restore something: the redo stack is not empty and the current
+    // state still equals the last known one (the editor's Redo key).
+    bool canRedo() const;
+
+    // Copies of the stacks, taken under the lock (for readers on any thread).
+    std::vector<Snapshot> undoEntries() const;
+    std::vector<Snapshot> redoEntries() const;
+    int getCapacity() const noexcept { return capacity; }
+
+    // Raises the suspend count for the lifetime of the object (also when an exception passes).
+    struct ScopedSuspend
+    {
+        explicit ScopedSuspend (UndoHistory& h) : history (h) { ++history.suspended; }
+        ~ScopedSuspend() { --history.suspended; }
+        UndoHistory& history;
+        JUCE_DECLARE_NON_COPYABLE (ScopedSuspend)
+    };
+
+    std::function<juce::String()> tagGetter;
+    std::function<void (const juce::String&)> tagSetter;
+
+    std::vector<juce::AudioProcessorParameter*> params;
+    bool applying = false;
+    std::atomic<int> suspended { 0 };
+
+    // The active slot's history. Guarded by stacksLock: a host may clear the history from its
+    // own thread while the editor undoes. The lock is never held while parameters are changed.
+    Stacks stacks;
+    mutable juce::CriticalSection stacksLock;
+
+private:
+    void dropStaleFuture();  // call with stacksLock held
+
+    int capacity;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndoHistory)
+};
+
+} // namespace spcz
