@@ -13,7 +13,7 @@ debian_packages=(
   libjpeg-dev libpng-dev zlib1g-dev
   libsodium-dev libfftw3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-gfs-didot
 )
 # npm: the machine's own Node.js when there is one, else Debian's.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

@@ -1,0 +1,57 @@
+#include "editor/WindowSize.h"
+
+#include <cmath>
+
+namespace windowsize
+{
+
+juce::PropertiesFile::Options options (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = applicationName;
+    o.filenameSuffix = ".settings";
+    o.folderName = "Talm Samples";
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.millisecondsBeforeSaving = 0;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    return o;
+}
+
+juce::File file (const juce::String& applicationName)
+{
+    const auto o = options (applicationName);
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework would put the folder straight into the home folder on Linux; keep it with
+    // the user's other application settings instead.
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+               .getChildFile (o.folderName)
+               .getChildFile (applicationName)
+               .withFileExtension (o.filenameSuffix);
+   #else
+    return o.getDefaultFile();
+   #endif
+}
+
+float load (const juce::String& applicationName)
+{
+    juce::PropertiesFile settings (file (applicationName), options (applicationName));
+    const auto scale = static_cast<float> (settings.getDoubleValue (scaleKey, 1.0));
+
+    if (! std::isfinite (scale))
+        return 1.0f;
+
+    return juce::jlimit (minScale, maxScale, scale);
+}
+
+void save (const juce::String& applicationName, float scale)
+{
+    if (! std::isfinite (scale))
+        return;
+
+    juce::PropertiesFile settings (file (applicationName), options (applicationName));
+    settings.setValue (scaleKey, juce::String (juce::jlimit (minScale, maxScale, scale), 4));
+    settings.saveIfNeeded();
+}
+
+} // namespace windowsize

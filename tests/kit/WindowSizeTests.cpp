@@ -1,0 +1,194 @@
+// The stored window scale and the debounced save after resizing.
+#include "editor/WindowSize.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const juce::String app ("SpectrumAnalyzer");
+
+class WindowSizeFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { windowsize::file (app).deleteFile(); }
+    void TearDown() override { windowsize::file (app).deleteFile(); }
+
+    static void store (const juce::String& key, const juce::String& text)
+    {
+        juce::PropertiesFile settings (windowsize::file (app), windowsize::options (app));
+        settings.setValue (key, text);
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+
+    static juce::String stored (const juce::String& key)
+    {
+        juce::PropertiesFile settings (windowsize::file (app), windowsize::options (app));
+        return settings.getValue (key, "<missing>");
+    }
+};
+} // namespace
+
+TEST (WindowSizeOptions, DescribeAPerUserXmlFileInTalmSamples)
+{
+    const auto o = windowsize::options (app);
+    EXPECT_EQ (o.applicationName, app);
+    EXPECT_EQ (o.filenameSuffix, ".settings");
+    EXPECT_EQ (o.folderName, "Talm Samples");
+    EXPECT_EQ (o.osxLibrarySubFolder, "Application Support");
+    EXPECT_FALSE (o.commonToAllUsers);
+    EXPECT_EQ (o.millisecondsBeforeSaving, 0);
+    EXPECT_EQ (o.storageFormat, juce::PropertiesFile::storeAsXML);
+
+    // Inside the (temporary) home folder of the tests, with the user's other settings.
+    const auto f = windowsize::file (app);
+    EXPECT_EQ (f.getFileName(), "SpectrumAnalyzer.settings");
+    EXPECT_EQ (f.getParentDirectory().getFileName(), "Talm Samples");
+    EXPECT_EQ (f.getParentDirectory().getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+    EXPECT_TRUE (f.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFileName().startsWith ("veyrant-test-home-"));
+}
+
+TEST_F (WindowSizeFile, LoadClampsAndFallsBack)
+{
+    struct Case { const char* text; float expected; };
+    const Case cases[] {
+        { "3", 2.0f }, { "0.5", 0.75f }, { "1.25", 1.25f }, { "1.3333", 1.3333f }, { "2", 2.0f },
+        { "0.75", 0.75f }, { "-1", 0.75f },
+        { "wide", 0.75f },     // text that is not a number reads as 0
+        { "1e40", 1.0f },      // finite as a double, infinite as a float
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        store (windowsize::scaleKey, c.text);
+        EXPECT_FLOAT_EQ (windowsize::load (app), c.expected);
+    }
+}
+
+TEST_F (WindowSizeFile, MissingFileKeyOrBrokenFileGivesOne)
+{
+    ASSERT_FALSE (windowsize::file (app).exists());
+    EXPECT_FLOAT_EQ (windowsize::load (app), 1.0f);
+
+    store ("somethingElse", "1.5");
+    EXPECT_FLOAT_EQ (windowsize::load (app), 1.0f);
+
+    ASSERT_TRUE (windowsize::file (app).replaceWithText ("<PROPERTIES><VALUE name=\"windowScale\" val="));
+    EXPECT_FLOAT_EQ (windowsize::load (app), 1.0f);
+}
+
+TEST_F (WindowSizeFile, SaveWritesFourDecimalsClamped)
+{
+    struct Case { float scale; const char* text; };
+    const Case cases[] {
+        { 1.3333f, "1.3333" }, { 2.5f, "2.0000" }, { 1.25f, "1.2500" }, { 0.1f, "0.7500" },
+        { 1.0f, "1.0000" }, { 0.75f, "0.7500" }, { 1.875f, "1.8750" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        windowsize::save (app, c.scale);
+        EXPECT_EQ (stored (windowsize::scaleKey), c.text);
+        EXPECT_FLOAT_EQ (windowsize::load (app), juce::String (c.text).getFloatValue());
+    }
+}
+
+TEST_F (WindowSizeFile, SaveKeepsOtherValues)
+{
+    store ("lastPresetFolder", "/tmp/presets");
+    windowsize::save (app, 1.5f);
+    EXPECT_EQ (stored ("lastPresetFolder"), "/tmp/presets");
+    EXPECT_EQ (stored (windowsize::scaleKey), "1.5000");
+}
+
+TEST_F (WindowSizeFile, ScaleThatIsNotANumberIsNotWritten)
+{
+    windowsize::save (app, 1.25f);
+    windowsize::save (app, std::numeric_limits<float>::quiet_NaN());
+    windowsize::save (app, std::numeric_limits<float>::infinity());
+    EXPECT_EQ (stored (windowsize::scaleKey), "1.2500");
+}
+
+TEST (WindowSizeScales, AreTheMenuScalesInOrder)
+{
+    const float expected[] { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+    ASSERT_EQ (windowsize::scales.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (windowsize::scales[i], expected[i]);
+}
+
+//==============================================================================
+namespace
+{
+// Stands in for the editor: it arms the save at the end of its construction and restarts the
+// timer on every resize from then on.
+class Owner : public juce::Component
+{
+public:
+    Owner()
+    {
+        const float scale = windowsize::load (app);
+        setSize (juce::roundToInt (960.0f * scale), juce::roundToInt (600.0f * scale));
+        saveSize.action = [this]
+        {
+            ++writes;
+            windowsize::save (app, static_cast<float> (getWidth()) / 960.0f);
+        };
+        armed = true;
+    }
+
+    ~Owner() override { saveSize.stopTimer(); }
+
+    void resized() override
+    {
+        if (armed)
+            saveSize.restart();
+    }
+
+    windowsize::SaveSize saveSize;
+    bool armed = false;
+    int writes = 0;
+};
+} // namespace
+
+TEST_F (WindowSizeFile, BurstOfResizesWritesOnceAfterTheLastStep)
+{
+    store (windowsize::scaleKey, "1.0000");
+    Owner owner;
+    EXPECT_EQ (owner.getWidth(), 960);
+    EXPECT_FALSE (owner.saveSize.isTimerRunning());   // building the window does not save
+
+    for (int width = 972; width <= 1200; width += 12)
+    {
+        owner.setSize (width, juce::roundToInt (width * 600.0f / 960.0f));
+        EXPECT_TRUE (owner.saveSize.isTimerRunning());
+        EXPECT_EQ (owner.saveSize.getTimerInterval(), 500);
+    }
+    EXPECT_EQ (owner.writes, 0);
+    EXPECT_EQ (stored (windowsize::scaleKey), "1.0000");
+
+    // The timer firing once, half a second after the last step, writes the final width.
+    owner.saveSize.timerCallback();
+    EXPECT_EQ (owner.writes, 1);
+    EXPECT_FALSE (owner.saveSize.isTimerRunning());
+    EXPECT_EQ (stored (windowsize::scaleKey), "1.2500");
+
+    Owner reopened;
+    EXPECT_EQ (reopened.getWidth(), 1200);
+    EXPECT_EQ (reopened.getHeight(), 750);
+}
+
+TEST (WindowSizeSaveSize, WithoutActionTheCallbackOnlyStops)
+{
+    windowsize::SaveSize timer;
+    timer.restart();
+    ASSERT_TRUE (timer.isTimerRunning());
+    timer.timerCallback();
+    EXPECT_FALSE (timer.isTimerRunning());
+}
