@@ -1,8 +1,6 @@
 #include "editor/PictureFunctions.h"
 
-#if JUCE_WINDOWS
- #include "platform/windows/PictureStore.h"
-#endif
+#include "platform/windows/PictureStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,11 +122,8 @@ juce::Image from (const juce::Image& source)
     // Filled completely below, so not cleared; an empty source has nothing to copy and gives
     // a black pixel instead of whatever the fresh memory held.
     const bool clear = ! source.isValid();
-#if JUCE_WINDOWS
-    juce::Image result = rgb32 (w, h, clear);
-#else
-    juce::Image result (juce::Image::RGB, w, h, clear);
-#endif
+    // The build's picture store: Rgb32 on Windows, the default RGB image elsewhere.
+    juce::Image result = blank (defaultStore(), w, h, clear);
     if (! source.isValid())
         return result;
 

@@ -35,7 +35,8 @@ float coverage (int x, int y, int w, int h, float scale) noexcept;
 namespace pictures
 {
 // A new opaque RGB picture with source's pixels (at least 1 x 1; black when source is empty).
-// The Windows build backs it with spczkit::pictures::Rgb32, elsewhere the default image type.
+// It is made in the build's picture store (pictures::defaultStore(): Rgb32 on Windows, the
+// default image type elsewhere), so the display's pictures share one pixel layout.
 juce::Image from (const juce::Image& source);
 } // namespace pictures
 
