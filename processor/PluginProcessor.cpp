@@ -1,12 +1,277 @@
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
+const char* const SPCZProduct::name = "Veyrant Spectrum Analyzer";
+
+namespace
+{
+    // Stands in for the product editor: registers as an analysis consumer for its lifetime and
+    // runs the analysis at the editor's frame rate.
+    class SPCZPlainEditor : public juce::AudioProcessorEditor, private juce::Timer
+    {
+    public:
+        explicit SPCZPlainEditor (SPCZProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+        {
+            processor.startAnalysis();
+            setSize (960, 600);
+            startTimerHz (20);
+        }
+
+        ~SPCZPlainEditor() override
+        {
+            stopTimer();
+            processor.stopAnalysis();
+            processor.frozen.store (false);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+            g.setColour (juce::Colours::white);
+            g.drawText (SPCZProduct::name, getLocalBounds(), juce::Justification::centred);
+        }
+
+    private:
+        void timerCallback() override { processor.analyseNow(); }
+
+        SPCZProcessor& processor;
+    };
+}
+
 SPCZProcessor::SPCZProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "SpectrumAnalyzer", SPCZParams::createLayout()),
+      rawTilt (apvts.getRawParameterValue ("tilt")),
+      rawSpeed (apvts.getRawParameterValue ("speed")),
+      rawRange (apvts.getRawParameterValue ("range")),
+      rawResolution (apvts.getRawParameterValue ("resolution")),
+      rawSource (apvts.getRawParameterValue ("source")),
+      rawPeak (apvts.getRawParameterValue ("peak")),
+      rawRef (apvts.getRawParameterValue ("ref")),
+      rawBypass (apvts.getRawParameterValue ("bypass"))
 {
+    setLatencySamples (0);
 }
+
+SPCZProcessor::~SPCZProcessor() = default;
+
+const juce::String SPCZProcessor::getName() const { return SPCZProduct::name; }
+
+void SPCZProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.sampleRate.store (sampleRate);
+    engine.prepared.store (true);
+    setLatencySamples (0);
+}
+
+void SPCZProcessor::releaseResources()
+{
+    engine.prepared.store (false);
+}
+
+void SPCZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    tap (buffer, rawBypass->load() < 0.5f);
+}
+
+void SPCZProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    tap (buffer, false);
+}
+
+void SPCZProcessor::tap (juce::AudioBuffer<float>& buffer, bool stream) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    auto* mainBus = getBus (true, 0);
+    const int mainCount = mainBus != nullptr ? mainBus->getNumberOfChannels() : 0;
+    const int mainFirst = getChannelIndexInProcessBlockBuffer (true, 0, 0);
+
+    if (mainCount < 1 || mainFirst < 0 || mainFirst >= numChannels)
+        return;
+
+    const float* mainLeft = buffer.getReadPointer (mainFirst);
+    const float* mainRight = mainCount > 1 && mainFirst + 1 < numChannels ? buffer.getReadPointer (mainFirst + 1) : nullptr;
+
+    const float* sideLeft = nullptr;
+    const float* sideRight = nullptr;
+
+    if (getBusCount (true) >= 2)
+    {
+        if (auto* side = getBus (true, 1))
+        {
+            const int count = side->getNumberOfChannels();
+            const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+
+            if (count > 0 && first >= 0 && first + count <= numChannels)
+            {
+                sideLeft = buffer.getReadPointer (first);
+                sideRight = count > 1 ? buffer.getReadPointer (first + 1) : nullptr;
+            }
+        }
+    }
+
+    engine.process (mainLeft, mainRight, sideLeft, sideRight, buffer.getNumSamples(), stream);
+}
+
+bool SPCZProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (! monoOrStereo (out) || layouts.getMainInputChannelSet() != out)
+        return false;
+
+    if (layouts.inputBuses.size() >= 2)
+    {
+        const auto& side = layouts.inputBuses.getReference (1);
+        if (! side.isDisabled() && ! monoOrStereo (side))
+            return false;
+    }
+
+    return true;
+}
+
+double SPCZProcessor::getTailLengthSeconds() const { return 0.0; }
+bool SPCZProcessor::acceptsMidi() const { return true; }
+bool SPCZProcessor::producesMidi() const { return false; }
+bool SPCZProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorParameter* SPCZProcessor::getBypassParameter() const
+{
+    return apvts.getParameter ("bypass");
+}
+
+juce::AudioProcessorEditor* SPCZProcessor::createEditor()
+{
+    return new SPCZPlainEditor (*this);
+}
+
+bool SPCZProcessor::hasEditor() const { return true; }
+
+void SPCZProcessor::startAnalysis()
+{
+    if (engine.consumers.load() == 0)
+    {
+        engine.mainStream.discardAll();
+        engine.sideStream.discardAll();
+        mainAnalyser.restart();
+        refAnalyser.restart();
+    }
+
+    ++engine.consumers;
+}
+
+void SPCZProcessor::stopAnalysis()
+{
+    auto current = engine.consumers.load();
+    while (current > 0 && ! engine.consumers.compare_exchange_weak (current, current - 1))
+    {
+    }
+}
+
+void SPCZProcessor::resetPeaks()
+{
+    mainAnalyser.resetPeak();
+    refAnalyser.resetPeak();
+}
+
+SpecSettings SPCZProcessor::readSettings() const
+{
+    SpecSettings s;
+    const float tilt = rawTilt->load();
+    s.tilt = juce::jlimit (0.0f, 6.0f, tilt);
+
+    const float speed = rawSpeed->load();
+    s.speed = speed < 0.1f ? 0.1f : std::min (speed, 5.0f);
+
+    s.range = juce::jlimit (0, 2, juce::roundToInt (rawRange->load()));
+    s.resolution = juce::jlimit (0, 2, juce::roundToInt (rawResolution->load()));
+    s.source = (spcz::Source) juce::jlimit (0, 4, juce::roundToInt (rawSource->load()));
+    s.peak = rawPeak->load() > 0.5f;
+    s.ref = rawRef->load() > 0.5f;
+    s.bypass = rawBypass->load() > 0.5f;
+    return s;
+}
+
+void SPCZProcessor::drainInto (spcz::PairStream& stream, spcz::SpectrumAnalyser& analyser)
+{
+    int start1, size1, start2, size2;
+    stream.fifo.prepareToRead (stream.fifo.getNumReady(), start1, size1, start2, size2);
+
+    if (size1 > 0)
+        analyser.push (stream.left.get() + start1, stream.right.get() + start1, size1);
+    if (size2 > 0)
+        analyser.push (stream.left.get() + start2, stream.right.get() + start2, size2);
+
+    stream.fifo.finishedRead (size1 + size2);
+}
+
+void SPCZProcessor::analyseNow()
+{
+    const auto settings = readSettings();
+    const double rate = engine.sampleRate.load();
+
+    if (! engine.prepared.load() || ! (rate > 0.0))
+        return;
+
+    const int order = spcz::voicing::fftOrders[(size_t) settings.resolution];
+
+    if (std::abs (rate - lastSampleRate) > 1e-6 || order != lastOrder || mainAnalyser.fft == nullptr)
+    {
+        mainAnalyser.prepare (rate, order);
+        refAnalyser.prepare (rate, order);
+        lastSampleRate = rate;
+        lastOrder = order;
+    }
+
+    for (auto* a : { &mainAnalyser, &refAnalyser })
+    {
+        a->setSource (settings.source);
+        a->setSpeed (settings.speed);
+    }
+
+    if (frozen.load())
+    {
+        engine.mainStream.discardAll();
+        engine.sideStream.discardAll();
+        return;
+    }
+
+    drainInto (engine.mainStream, mainAnalyser);
+
+    if (settings.ref)
+    {
+        if (! lastRef)
+            refAnalyser.restart();
+        drainInto (engine.sideStream, refAnalyser);
+    }
+    else
+    {
+        engine.sideStream.discardAll();
+    }
+
+    lastRef = settings.ref;
+}
+
+//==============================================================================
+// Programs and state: one empty program and no saved state for now.
+int SPCZProcessor::getNumPrograms() { return 1; }
+int SPCZProcessor::getCurrentProgram() { return 0; }
+void SPCZProcessor::setCurrentProgram (int) {}
+const juce::String SPCZProcessor::getProgramName (int) { return {}; }
+void SPCZProcessor::changeProgramName (int, const juce::String&) {}
+void SPCZProcessor::getStateInformation (juce::MemoryBlock&) {}
+void SPCZProcessor::setStateInformation (const void*, int) {}
+//==============================================================================
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,28 +1,80 @@
 #pragma once
 
+#include "processor/Parameters.h"
+#include "processor/SpecAnalyser.h"
+#include "processor/SpecEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Placeholder processor: passes audio through. Replaced by the full processor.
+#include <atomic>
+
+struct SPCZProduct
+{
+    static const char* const name;  // "Veyrant Spectrum Analyzer"
+};
+
+// The plug-in object: passes the audio through untouched, feeds the analysis tap on the audio
+// thread and runs the analysers on the message thread (analyseNow).
 class SPCZProcessor : public juce::AudioProcessor
 {
 public:
     SPCZProcessor();
-    ~SPCZProcessor() override = default;
+    ~SPCZProcessor() override;
 
-    const juce::String getName() const override { return "Veyrant Spectrum Analyzer"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Message thread: the editor's hand-over operations.
+    void startAnalysis();
+    void stopAnalysis();
+    void analyseNow();
+    void resetPeaks();
+    SpecSettings readSettings() const;
+
+    // Members, in construction order.
+    std::atomic<bool> frozen { false };
+    juce::String userPresetName;
+    juce::AudioProcessorValueTreeState apvts;
+    SpecEngine engine;
+    spcz::SpectrumAnalyser mainAnalyser;
+    spcz::SpectrumAnalyser refAnalyser;
+    double lastSampleRate = 0.0;
+    int lastOrder = 0;
+    bool lastRef = false;
+
+    // Programs, undo, MIDI learn and the compare slots go here:
+    // currentProgram, undo, midiLearn, activeSlot, otherSlot, otherSlotHistory, compareLock.
+
+    std::atomic<float>* rawTilt = nullptr;
+    std::atomic<float>* rawSpeed = nullptr;
+    std::atomic<float>* rawRange = nullptr;
+    std::atomic<float>* rawResolution = nullptr;
+    std::atomic<float>* rawSource = nullptr;
+    std::atomic<float>* rawPeak = nullptr;
+    std::atomic<float>* rawRef = nullptr;
+    std::atomic<float>* rawBypass = nullptr;
+
+private:
+    void tap (juce::AudioBuffer<float>& buffer, bool stream) noexcept;
+    void drainInto (spcz::PairStream& stream, spcz::SpectrumAnalyser& analyser);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SPCZProcessor)
 };
