@@ -1,9 +1,42 @@
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <iostream>
-extern juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-int main()
+// veyrant-host: runs the plug-in as a host does, without a DAW. See --help.
+#include "tools/host/HostOptions.h"
+#include "tools/host/RunLoop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <exception>
+
+int main (int argc, char* argv[])
 {
-    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
-    std::cout << p->getName() << "\n";
-    return 0;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = host::parseOptions (args);
+    if (! parsed.ok)
+    {
+        host::printError (parsed.message);
+        return 2;
+    }
+    if (parsed.options.help)
+    {
+        std::fputs (host::helpText().toRawUTF8(), stdout);
+        return 0;
+    }
+
+    try
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return host::run (parsed.options);
+    }
+    catch (const std::exception& e)
+    {
+        host::printError (juce::String ("unexpected failure: ") + e.what());
+    }
+    catch (...)
+    {
+        host::printError ("unexpected failure");
+    }
+    return 1;
 }

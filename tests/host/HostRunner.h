@@ -1,0 +1,58 @@
+#pragma once
+
+// Runs the built host program with an argument list (no shell) and collects its exit status,
+// standard output and standard error separately.
+
+#include <juce_core/juce_core.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace hosttest
+{
+
+struct Result
+{
+    bool exited = false;     // ended through exit (not a signal)
+    int status = -1;         // exit status when exited
+    int signal = 0;          // the signal that ended it otherwise
+    std::string out, err;
+
+    std::vector<std::string> outLines() const;
+    std::vector<std::string> errLines() const;
+};
+
+// Runs SPCZ_HOST_PATH with args; the output files go to a temporary folder of the test.
+Result runHost (const std::vector<std::string>& args);
+
+// One analyser report line, as the host prints it.
+struct Report
+{
+    double seconds = 0.0;
+    std::string label;    // "main" or "ref"
+    bool hasPeak = false;
+    std::string hzText, note, centsText, levelText;
+    double hz = 0.0, db = -200.0;
+};
+
+std::vector<Report> reportsOf (const Result& result, const std::string& label);
+
+// The text after "prefix" on the first stdout line starting with it ("" when none).
+std::string lineAfter (const Result& result, const std::string& prefix);
+
+// A fresh folder for one test's files, removed when the object goes.
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    std::string path (const juce::String& name) const { return file (name).getFullPathName().toStdString(); }
+    juce::File folder;
+};
+
+// Writes a sine of hz at amplitude to a WAV file (16-bit when bits is 16, else 32-bit float).
+bool writeSineWav (const juce::File& file, double sampleRate, int channels, double seconds, double hz,
+                   double amplitude, int bits = 24);
+
+} // namespace hosttest

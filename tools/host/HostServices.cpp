@@ -1,0 +1,123 @@
+// The session's use of the processor services: user preset files and MIDI learn.
+#include "tools/host/HostSession.h"
+
+#include "processor/PluginProcessor.h"
+
+#if __has_include("processor/PresetFile.h")
+ #include "processor/PresetFile.h"
+ #define SPCZ_HOST_HAS_SERVICES 1
+#else
+ #define SPCZ_HOST_HAS_SERVICES 0
+#endif
+
+#include <cstdio>
+
+namespace host
+{
+
+#if SPCZ_HOST_HAS_SERVICES
+
+bool Session::loadPreset (Failure& failure)
+{
+    const auto outcome = SPCZPresetFile::load (*spcz, opts.presetFile);
+    if (! outcome.ok)
+    {
+        failure = { "The preset was not loaded: " + outcome.message, 1 };
+        return false;
+    }
+    notes.add ("preset: loaded \"" + juce::String (spcz->userPresetName) + "\" from " + opts.presetFile.getFileName());
+    return true;
+}
+
+bool Session::applyMappings (Failure&)
+{
+    if (! opts.mappings.empty())
+    {
+        // The mappings go into the state child that MIDI learn keeps them in, and MIDI learn
+        // reads them back: the road of a restored host state. As after a learn, a controller
+        // drives one parameter and a parameter has one controller.
+        {
+            const juce::ScopedLock lock (spcz->midiLearn.stateLock); // the tree's structure changes
+            auto& state = spcz->apvts.state;
+            auto list = state.getChildWithName ("MIDI_MAPPINGS");
+            if (! list.isValid())
+            {
+                list = juce::ValueTree ("MIDI_MAPPINGS");
+                state.appendChild (list, nullptr);
+            }
+            for (const auto& m : opts.mappings)
+            {
+                for (int i = list.getNumChildren(); --i >= 0;)
+                {
+                    const auto child = list.getChild (i);
+                    const bool sameController = (int) child.getProperty ("cc", -1) == m.controller
+                                                && (int) child.getProperty ("ch", -1) == m.channel;
+                    if (sameController || child.getProperty ("param").toString() == m.paramID)
+                        list.removeChild (i, nullptr);
+                }
+                juce::ValueTree map ("MAP");
+                map.setProperty ("cc", m.controller, nullptr);
+                map.setProperty ("ch", m.channel, nullptr);
+                map.setProperty ("param", m.paramID, nullptr);
+                list.appendChild (map, nullptr);
+                notes.add ("midi: CC " + juce::String (m.controller) + " on channel " + juce::String (m.channel)
+                           + " drives \"" + m.paramID + "\"");
+            }
+        }
+        spcz->midiLearn.restoreFromState();
+    }
+
+    if (! opts.learn.isEmpty())
+    {
+        spcz->midiLearn.startLearn();
+        notes.add ("midi: learning \"" + opts.learn[0] + "\" from the first controller heard");
+    }
+    return true;
+}
+
+void Session::applyQueuedControlChanges()
+{
+    spcz->midiLearn.timerCallback();
+}
+
+void Session::serviceLearn()
+{
+    if (learnIndex >= opts.learn.size())
+        return;
+
+    auto& learn = spcz->midiLearn;
+    if (learn.state.load() != MidiLearnManager::captured)
+        return;
+
+    const auto id = opts.learn[learnIndex++];
+    learn.completeLearn (id);
+    int cc = -1, channel = -1;
+    if (learn.getMappingFor (id, cc, channel))
+        std::printf ("midi: learned \"%s\" from CC %d on channel %d\n", id.toRawUTF8(), cc, channel);
+    std::fflush (stdout);
+    if (learnIndex < opts.learn.size())
+        learn.startLearn();
+}
+
+#else // the processor services are not in this build yet
+
+bool Session::loadPreset (Failure& failure)
+{
+    failure = { "preset files are not available in this build", 1 };
+    return false;
+}
+
+bool Session::applyMappings (Failure& failure)
+{
+    if (opts.mappings.empty() && opts.learn.isEmpty())
+        return true;
+    failure = { "MIDI learn is not available in this build", 1 };
+    return false;
+}
+
+void Session::applyQueuedControlChanges() {}
+void Session::serviceLearn() {}
+
+#endif
+
+} // namespace host

@@ -1,0 +1,217 @@
+#include "tools/host/RunLoop.h"
+
+#include "tools/host/AnalysisReport.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <cstdio>
+
+namespace host
+{
+
+void printError (const juce::String& message)
+{
+    const auto oneLine = message.replaceCharacters ("\r\n", "  ").trim();
+    std::fprintf (stderr, "veyrant-host: error: %s\n", oneLine.toRawUTF8());
+    std::fflush (stderr);
+}
+
+//==============================================================================
+AudioThread::AudioThread (Session& s) : juce::Thread ("veyrant-host audio"), session (s) {}
+
+AudioThread::~AudioThread()
+{
+    stopThread (2000);
+}
+
+void AudioThread::run()
+{
+    // Block k is processed when the wall clock reaches its start time, as a DAW's audio
+    // callback is called once per block of real time.
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    const double msPerSample = 1000.0 / session.sampleRate();
+    while (! threadShouldExit())
+    {
+        const double due = start + (double) session.samplesDone() * msPerSample;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (due > now + 0.5)
+        {
+            wait (juce::jmax (1, (int) (due - now)));
+            continue;
+        }
+        if (! session.processNextBlock())
+            break;
+    }
+    finished = true;
+}
+
+//==============================================================================
+namespace
+{
+void printLines (const juce::StringArray& lines)
+{
+    for (const auto& line : lines)
+        std::printf ("%s\n", line.toRawUTF8());
+    std::fflush (stdout);
+}
+
+// Fast run: on the message thread, blocks up to the next analysis tick, then the tick, then the
+// next step is posted behind whatever the message queue holds (MIDI learn's timer among them).
+class FastRun
+{
+public:
+    FastRun (Session& s, AnalysisReport& r)
+        : session (s), report (r),
+          tickEvery (juce::jmax ((juce::int64) 1, (juce::int64) std::llround (s.sampleRate() / s.options().analysisRate)))
+    {
+    }
+
+    void start() { post(); }
+
+private:
+    void post()
+    {
+        juce::MessageManager::callAsync ([this] { step(); });
+    }
+
+    void step()
+    {
+        const auto target = juce::jmin (session.totalSamples(), (session.samplesDone() / tickEvery + 1) * tickEvery);
+        while (session.samplesDone() < target && session.processNextBlock())
+        {
+        }
+        // MIDI learn's timer runs at 60 Hz of wall time; here signal time runs faster, so its
+        // tick also comes once per analysis tick and control changes land where they were sent.
+        session.applyQueuedControlChanges();
+        report.tick (session.samplesDone());
+        session.serviceLearn();
+        if (session.finished())
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        else
+            post();
+    }
+
+    Session& session;
+    AnalysisReport& report;
+    juce::int64 tickEvery;
+};
+
+// Real-time run: the audio thread streams, a timer on the message thread ticks at the
+// analysis rate, as the editor's timer does.
+class RealTimeRun final : private juce::Timer
+{
+public:
+    RealTimeRun (Session& s, AnalysisReport& r) : session (s), report (r), audio (s) {}
+    ~RealTimeRun() override { stopTimer(); }
+
+    void start()
+    {
+        audio.startThread (juce::Thread::Priority::highest);
+        startTimerHz (juce::jmax (1, juce::roundToInt (session.options().analysisRate)));
+    }
+
+    void stop()
+    {
+        stopTimer();
+        audio.stopThread (2000);
+    }
+
+private:
+    void timerCallback() override
+    {
+        report.tick (session.samplesDone());
+        session.serviceLearn();
+        if (audio.done())
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    }
+
+    Session& session;
+    AnalysisReport& report;
+    AudioThread audio;
+};
+} // namespace
+
+int run (const Options& options)
+{
+    Failure failure;
+    auto session = Session::create (options, failure);
+    if (session == nullptr)
+    {
+        printError (failure.message);
+        return failure.exitCode;
+    }
+
+    auto& plugin = session->plugin();
+    if (options.listPrograms)
+    {
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            std::printf ("%2d  %s\n", i, plugin.getProgramName (i).toRawUTF8());
+        return 0;
+    }
+
+    if ((options.window || options.pngFile != juce::File()) && ! editorAvailable())
+    {
+        printError ("this build of the host has no editor; --window and --png are not available");
+        return 1;
+    }
+
+    printLines (session->describe());
+    std::printf ("%s\n", session->settingsLine().toRawUTF8());
+    std::fflush (stdout);
+
+    int status = 0;
+    session->prepare();
+    if (options.window)
+        status = runWindow (*session);
+    else if (options.pngFile != juce::File())
+        status = runPng (*session);
+    else
+    {
+        // No editor: the host registers as the analysis consumer, as an open editor does.
+        auto& processor = session->processor();
+        processor.startAnalysis();
+        AnalysisReport report (processor, session->sampleRate(), options.reportEvery, true);
+        if (options.fast)
+        {
+            FastRun fast (*session, report);
+            fast.start();
+            juce::MessageManager::getInstance()->runDispatchLoop();
+        }
+        else
+        {
+            RealTimeRun realTime (*session, report);
+            realTime.start();
+            juce::MessageManager::getInstance()->runDispatchLoop();
+            realTime.stop();
+        }
+        session->applyQueuedControlChanges(); // the values of the last control changes
+        session->serviceLearn();
+        report.tick (session->samplesDone());
+        report.finish (session->samplesDone());
+        processor.stopAnalysis();
+    }
+    session->release();
+
+    const auto played = session->samplesDone();
+    std::printf ("played: %.2f s (%lld samples)\n", (double) played / session->sampleRate(), (long long) played);
+    const auto changed = session->changedSamples();
+    if (changed == 0)
+        std::printf ("pass-through: bit-exact\n");
+    else
+        std::printf ("pass-through: %lld output samples differ from the input\n", (long long) changed);
+    std::printf ("%s\n", session->settingsLine().replace ("settings:", "final settings:").toRawUTF8());
+    std::fflush (stdout);
+
+    if (! session->writeState (failure))
+    {
+        printError (failure.message);
+        return 1;
+    }
+    std::fflush (stdout);
+    return status;
+}
+
+} // namespace host

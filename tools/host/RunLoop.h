@@ -1,0 +1,40 @@
+#pragma once
+
+// The run: creates the session, prints what it plays, streams the signal through the plug-in
+// in real time (an audio thread of its own) or as fast as possible (block by block on the
+// message thread), reports the analysers, and saves the state at the end.
+
+#include "tools/host/HostOptions.h"
+#include "tools/host/HostSession.h"
+
+#include <juce_events/juce_events.h>
+
+namespace host
+{
+
+// Runs the whole program after the options were parsed; returns the exit status.
+int run (const Options& options);
+
+// Prints one line "veyrant-host: error: ..." on stderr.
+void printError (const juce::String& message);
+
+// Streams the session's signal in real time on a thread of its own, as a DAW's audio thread does.
+class AudioThread final : public juce::Thread
+{
+public:
+    explicit AudioThread (Session& session);
+    ~AudioThread() override;
+    void run() override;
+    bool done() const { return finished.load(); }
+
+private:
+    Session& session;
+    std::atomic<bool> finished { false };
+};
+
+// The editor-side runs (window and PNG); they exist when the editor is built.
+bool editorAvailable();
+int runWindow (Session& session);
+int runPng (Session& session);
+
+} // namespace host
