@@ -55,6 +55,8 @@ SPCZProcessor::SPCZProcessor()
       rawBypass (apvts.getRawParameterValue ("bypass"))
 {
     setLatencySamples (0);
+    undo.tagGetter = [this] { return presetTag(); };
+    undo.tagSetter = [this] (const juce::String& tag) { applyPresetTag (tag); };
 }
 
 SPCZProcessor::~SPCZProcessor() = default;
@@ -73,14 +75,16 @@ void SPCZProcessor::releaseResources()
     engine.prepared.store (false);
 }
 
-void SPCZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void SPCZProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    midiLearn.processMidi (midi);
     tap (buffer, rawBypass->load() < 0.5f);
 }
 
-void SPCZProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void SPCZProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    midiLearn.processMidi (midi);
     tap (buffer, false);
 }
 
@@ -262,16 +266,7 @@ void SPCZProcessor::analyseNow()
     lastRef = settings.ref;
 }
 
-//==============================================================================
-// Programs and state: one empty program and no saved state for now.
-int SPCZProcessor::getNumPrograms() { return 1; }
-int SPCZProcessor::getCurrentProgram() { return 0; }
-void SPCZProcessor::setCurrentProgram (int) {}
-const juce::String SPCZProcessor::getProgramName (int) { return {}; }
-void SPCZProcessor::changeProgramName (int, const juce::String&) {}
-void SPCZProcessor::getStateInformation (juce::MemoryBlock&) {}
-void SPCZProcessor::setStateInformation (const void*, int) {}
-//==============================================================================
+// Programs, the host state, the compare slots and the user preset state: ProcessorState.cpp.
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "processor/MidiLearnManager.h"
 #include "processor/Parameters.h"
+#include "processor/PresetName.h"
 #include "processor/SpecAnalyser.h"
 #include "processor/SpecEngine.h"
+#include "processor/UndoHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,9 +52,27 @@ public:
     void resetPeaks();
     SpecSettings readSettings() const;
 
+    // Compare slots, presets and host state (ProcessorState.cpp).
+    enum Slot : int
+    {
+        A = 0,
+        B = 1
+    };
+
+    void resetToDefaults();
+    juce::String presetTag() const;
+    void applyPresetTag (const juce::String& tag);
+    void selectCompareSlot (Slot slot);
+    void copyAToB();
+    spcz::Snapshot getOtherSlot() const;  // a copy of the stored slot, taken under compareLock
+    juce::ValueTree writeCompare() const;
+    void readCompare (const juce::ValueTree& compare);
+    std::unique_ptr<juce::XmlElement> userPresetXml();
+    bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name);
+
     // Members, in construction order.
     std::atomic<bool> frozen { false };
-    juce::String userPresetName;
+    spcz::LockedString userPresetName;  // read with get(); a host thread may set it
     juce::AudioProcessorValueTreeState apvts;
     SpecEngine engine;
     spcz::SpectrumAnalyser mainAnalyser;
@@ -60,8 +81,13 @@ public:
     int lastOrder = 0;
     bool lastRef = false;
 
-    // Programs, undo, MIDI learn and the compare slots go here:
-    // currentProgram, undo, midiLearn, activeSlot, otherSlot, otherSlotHistory, compareLock.
+    std::atomic<int> currentProgram { 0 };
+    spcz::UndoHistory undo { *this, 128 };
+    MidiLearnManager midiLearn { apvts };
+    std::atomic<Slot> activeSlot { A };  // written only under compareLock
+    spcz::Snapshot otherSlot;
+    spcz::UndoHistory::Stacks otherSlotHistory;
+    juce::CriticalSection compareLock;  // guards activeSlot, otherSlot and otherSlotHistory
 
     std::atomic<float>* rawTilt = nullptr;
     std::atomic<float>* rawSpeed = nullptr;

@@ -1,0 +1,214 @@
+#include "processor/PresetFile.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+    const char* const productKey = "SpectrumAnalyzer";
+
+    juce::String quoted (const juce::File& file)
+    {
+        return "\"" + file.getFileName() + "\"";
+    }
+
+    SPCZPresetFile::Outcome refused (const juce::File& file, const juce::String& tail)
+    {
+        return { false, quoted (file) + tail, file };
+    }
+
+    bool isPlainNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+        return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE");
+    }
+}
+
+juce::File SPCZPresetFile::defaultFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Talm Samples")
+        .getChildFile ("Spectrum Analyzer")
+        .getChildFile ("Presets");
+}
+
+juce::File SPCZPresetFile::ensureDefaultFolder()
+{
+    auto folder = defaultFolder();
+    folder.createDirectory();  // a failure is ignored: the chooser then starts elsewhere
+    return folder;
+}
+
+juce::File SPCZPresetFile::withExtension (const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+
+    const auto ext = file.getFileExtension();
+
+    if (ext.equalsIgnoreCase (extension))
+        return file;
+
+    const auto replaceable = ext.length() >= 2 && ext.length() <= 16
+                             && ext.substring (1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const auto stem = replaceable ? file.getFileNameWithoutExtension() : file.getFileName();
+    return file.getSiblingFile (stem + extension);
+}
+
+juce::String SPCZPresetFile::suggestedFileName (const juce::String& presetName)
+{
+    const auto at = presetName.lastIndexOf (" / ");
+    const auto tail = at < 0 ? presetName : presetName.substring (at + 3);
+    const auto legal = juce::File::createLegalFileName (tail.trim());
+    return legal.isEmpty() ? juce::String ("My preset") : legal;
+}
+
+SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const juce::File& file)
+{
+    Outcome out;
+    const auto target = withExtension (file);
+    out.file = target;
+
+    if (target == juce::File())
+    {
+        out.message = "No file was chosen.";
+        return out;
+    }
+
+    // The caller agreed to replace the file it named, not a neighbour that fixing the
+    // extension happens to lead to.
+    if (target != file && target.exists())
+    {
+        out.message = quoted (target) + " already exists, so the preset was not saved over it. "
+                      "Choose that file to replace it, or choose another name.";
+        return out;
+    }
+
+    auto xml = processor.userPresetXml();
+
+    if (xml == nullptr)
+    {
+        out.message = "The settings could not be read.";
+        return out;
+    }
+
+    const auto name = target.getFileNameWithoutExtension();
+    xml->setAttribute ("product", productKey);
+    xml->setAttribute ("productName", SPCZProduct::name);
+    xml->setAttribute ("presetFormat", 1);
+    xml->setAttribute ("presetName", name);
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        out.message = "The folder " + folder.getFullPathName() + " could not be created.";
+        return out;
+    }
+
+    if (! xml->writeTo (target, juce::XmlElement::TextFormat()))
+    {
+        out.message = "The preset could not be written to " + target.getFullPathName()
+                      + ". Check that the folder is not read-only.";
+        return out;
+    }
+
+    processor.userPresetName = name;
+    out.ok = true;
+    return out;
+}
+
+SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::unique_ptr<juce::XmlElement>* xmlOut)
+{
+    const juce::String product (SPCZProduct::name);
+
+    if (! file.getFileExtension().equalsIgnoreCase (extension))
+        return refused (file, " is not a " + product + " preset. " + product + " presets end in "
+                                  + extension + ".");
+
+    if (! file.existsAsFile())
+        return refused (file, " could not be found.");
+
+    const auto size = file.getSize();
+
+    if (size <= 0)
+        return refused (file, " is empty, so it was not loaded.");
+
+    if (size > maxBytes)
+        return refused (file, " is too large to be a preset, so it was not loaded.");
+
+    if (afterSizeCheck)
+        afterSizeCheck (file);
+
+    // Read at most one byte more than the limit: a file that grew since the size test is
+    // refused as too large instead of being read whole.
+    juce::MemoryBlock data;
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return refused (file, " could not be found.");
+
+        data.setSize ((size_t) maxBytes + 1);
+        const auto got = in.read (data.getData(), (int) data.getSize());
+        data.setSize ((size_t) juce::jmax (0, got));
+    }
+
+    if (data.getSize() == 0)
+        return refused (file, " is empty, so it was not loaded.");
+
+    if ((juce::int64) data.getSize() > maxBytes)
+        return refused (file, " is too large to be a preset, so it was not loaded.");
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    juce::XmlDocument doc (text);
+    auto root = doc.getDocumentElement();
+    const auto damaged = " is damaged or incomplete, so it was not loaded.";
+
+    if (root == nullptr || doc.getLastParseError().isNotEmpty())
+        return refused (file, damaged);
+
+    const auto ending = text.trimEnd();
+
+    if (! ending.endsWith ("</" + root->getTagName() + ">")
+        && ! (root->getNumChildElements() == 0 && ending.endsWith ("/>")))
+        return refused (file, damaged);
+
+    const auto productAttr = root->getStringAttribute ("product");
+
+    if (! root->hasTagName (productKey) || ! (productAttr.isEmpty() || productAttr == productKey))
+    {
+        const auto n = root->hasAttribute ("productName") ? root->getStringAttribute ("productName")
+                                                          : productAttr;
+        return refused (file, n.isNotEmpty() ? " is a preset for " + n + ", so it was not loaded."
+                                             : " is not a " + product + " preset, so it was not loaded.");
+    }
+
+    bool usable = false;
+
+    for (auto* child : root->getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id").isNotEmpty() && isPlainNumber (child->getStringAttribute ("value")))
+            usable = true;
+
+    if (! usable)
+        return refused (file, " has no " + product + " settings in it, so it was not loaded.");
+
+    if (xmlOut != nullptr)
+        *xmlOut = std::move (root);
+
+    return { true, {}, file };
+}
+
+SPCZPresetFile::Outcome SPCZPresetFile::load (SPCZProcessor& processor, const juce::File& file)
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    auto out = check (file, &xml);
+
+    if (! out.ok)
+        return out;
+
+    if (! processor.loadUserPresetState (*xml, file.getFileNameWithoutExtension()))
+        return refused (file, " is not a " + juce::String (SPCZProduct::name)
+                                  + " preset, so it was not loaded.");
+
+    return out;
+}

@@ -1,0 +1,429 @@
+// SPCZProcessor: factory programs, preset tags, the A/B compare slots, the host state and the
+// user preset state.
+#include "processor/PluginProcessor.h"
+#include "processor/Presets.h"
+
+#include <cmath>
+
+namespace
+{
+    const juce::Identifier programId ("program");
+    const juce::Identifier compareType ("COMPARE");
+    const juce::Identifier otherType ("OTHER");
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier mappingsType ("MIDI_MAPPINGS");
+    const juce::Identifier idId ("id");
+    const juce::Identifier valueId ("value");
+
+    // Reads a stored number; text that is no number reads as 0, as the framework's tree does.
+    double storedNumber (const juce::var& v)
+    {
+        return v.isString() ? v.toString().getDoubleValue() : (double) v;
+    }
+
+    // The stored plain value of a parameter, or the parameter's default when it is missing or
+    // not a finite number: a damaged number never reaches a parameter.
+    float plainOrDefault (const juce::RangedAudioParameter& p, const juce::ValueTree& child)
+    {
+        if (child.isValid() && child.hasProperty (valueId))
+        {
+            const auto v = storedNumber (child.getProperty (valueId));
+            if (std::isfinite (v) && std::isfinite ((float) v))
+                return (float) v;
+        }
+        return p.convertFrom0to1 (p.getDefaultValue());
+    }
+
+    // A stored integer; anything that is not a finite number inside the int range reads as -1.
+    int storedInt (const juce::var& v, int fallback)
+    {
+        if (v.isVoid())
+            return fallback;
+        const auto d = storedNumber (v);
+        return std::isfinite (d) && d > -2147483648.0 && d < 2147483647.0 ? (int) d : -1;
+    }
+
+    // The framework's binary XML wrapper: a magic number, the text's length, the UTF-8 text and
+    // a terminating zero. A block that is shorter than its declared text (cut off), or whose
+    // text does not parse cleanly, gives nothing.
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int size)
+    {
+        constexpr juce::uint32 magic = 0x21324356;
+
+        if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (length <= 0 || length > (juce::int64) size - 8)
+            return {};
+
+        juce::XmlDocument doc (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length));
+        auto xml = doc.getDocumentElement();
+
+        if (xml == nullptr || doc.getLastParseError().isNotEmpty())
+            return {};
+
+        return xml;
+    }
+
+    juce::ValueTree paramChild (const juce::ValueTree& tree, const juce::String& id)
+    {
+        for (const auto& child : tree)
+            if (child.hasType (paramType) && child.getProperty (idId).toString() == id)
+                return child;
+        return {};
+    }
+}
+
+//==============================================================================
+// Factory programs
+
+int SPCZProcessor::getNumPrograms()
+{
+    return (int) SPCZPresets::all().size();
+}
+
+int SPCZProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+const juce::String SPCZProcessor::getProgramName (int index)
+{
+    const auto& presets = SPCZPresets::all();
+    return juce::isPositiveAndBelow (index, (int) presets.size()) ? juce::String (presets[(size_t) index].name)
+                                                                   : juce::String();
+}
+
+void SPCZProcessor::changeProgramName (int, const juce::String&) {}
+
+void SPCZProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        undo.checkpoint();
+
+    const spcz::UndoHistory::ScopedSuspend suspend (undo);
+    currentProgram = index;
+    userPresetName.clear();
+    SPCZPresets::apply (SPCZPresets::all()[(size_t) index], apvts);
+}
+
+void SPCZProcessor::resetToDefaults()
+{
+    undo.checkpoint();
+
+    const spcz::UndoHistory::ScopedSuspend suspend (undo);
+    currentProgram = 0;
+    userPresetName.clear();
+    SPCZPresets::apply (SPCZPresets::all()[0], apvts);
+}
+
+//==============================================================================
+// Preset tags
+
+juce::String SPCZProcessor::presetTag() const
+{
+    const auto name = userPresetName.get();
+    return name.isEmpty() ? "program:" + juce::String (currentProgram.load()) : "user:" + name;
+}
+
+void SPCZProcessor::applyPresetTag (const juce::String& tag)
+{
+    if (tag.startsWith ("user:"))
+    {
+        userPresetName = tag.fromFirstOccurrenceOf ("user:", false, false);
+    }
+    else if (tag.startsWith ("program:"))
+    {
+        userPresetName.clear();
+        const auto n = tag.fromFirstOccurrenceOf ("program:", false, false).getIntValue();
+        currentProgram = juce::isPositiveAndBelow (n, getNumPrograms()) ? n : 0;
+    }
+}
+
+//==============================================================================
+// Compare slots. compareLock keeps each slot's settings and history together: the stored
+// slot, the active slot and both undo histories change as one, never half-way, even when a
+// host restores its state from another thread. Parameters are changed outside the lock.
+
+void SPCZProcessor::selectCompareSlot (Slot slot)
+{
+    spcz::Snapshot next;
+
+    {
+        const juce::ScopedLock sl (compareLock);
+
+        if (slot == activeSlot.load())
+            return;
+
+        auto now = undo.capture();
+        next = otherSlot.values.empty() ? now : otherSlot;
+        otherSlot = std::move (now);
+        activeSlot = slot;
+
+        const juce::ScopedLock hl (undo.stacksLock);
+        std::swap (undo.stacks, otherSlotHistory);
+    }
+
+    const spcz::UndoHistory::ScopedSuspend suspend (undo);
+    undo.apply (next);
+}
+
+void SPCZProcessor::copyAToB()
+{
+    const auto now = undo.capture();
+    spcz::Snapshot a;
+
+    {
+        const juce::ScopedLock sl (compareLock);
+
+        if (activeSlot.load() == A)
+        {
+            auto oldB = std::exchange (otherSlot, now);
+
+            if (! oldB.values.empty() && oldB != now)
+            {
+                otherSlotHistory.undo.push_back (std::move (oldB));
+
+                if ((int) otherSlotHistory.undo.size() > undo.getCapacity())
+                    otherSlotHistory.undo.erase (otherSlotHistory.undo.begin());
+            }
+
+            otherSlotHistory.redo.clear();
+            otherSlotHistory.lastKnown = now;
+            return;
+        }
+
+        a = otherSlot;
+    }
+
+    if (! a.values.empty() && a != now)
+    {
+        undo.checkpoint();
+        const spcz::UndoHistory::ScopedSuspend suspend (undo);
+        undo.apply (a);
+    }
+}
+
+spcz::Snapshot SPCZProcessor::getOtherSlot() const
+{
+    const juce::ScopedLock sl (compareLock);
+    return otherSlot;
+}
+
+juce::ValueTree SPCZProcessor::writeCompare() const
+{
+    const juce::ScopedLock sl (compareLock);
+
+    juce::ValueTree compare (compareType);
+    compare.setProperty ("active", activeSlot.load() == B ? "B" : "A", nullptr);
+
+    if (otherSlot.values.empty())
+        return compare;
+
+    juce::ValueTree other (otherType);
+    other.setProperty ("preset", otherSlot.tag, nullptr);
+
+    const auto& params = getParameters();
+
+    for (int i = 0; i < params.size() && i < (int) otherSlot.values.size(); ++i)
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]))
+        {
+            juce::ValueTree p ("P");
+            p.setProperty ("id", withId->getParameterID(), nullptr);
+            p.setProperty ("v", (double) otherSlot.values[(size_t) i], nullptr);
+            other.appendChild (p, nullptr);
+        }
+    }
+
+    compare.appendChild (other, nullptr);
+    return compare;
+}
+
+void SPCZProcessor::readCompare (const juce::ValueTree& compare)
+{
+    spcz::Snapshot read;
+    const auto other = compare.isValid() ? compare.getChildWithName (otherType) : juce::ValueTree();
+
+    if (other.isValid())
+    {
+        read.tag = other.getProperty ("preset").toString();
+
+        for (auto* p : getParameters())
+        {
+            const auto d = p->getDefaultValue();
+            auto v = d;
+
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            {
+                const auto entry = other.getChildWithProperty ("id", withId->getParameterID());
+
+                if (entry.isValid() && entry.hasProperty ("v"))
+                {
+                    const auto stored = (float) storedNumber (entry.getProperty ("v"));
+                    v = std::isfinite (stored) ? juce::jlimit (0.0f, 1.0f, stored) : d;
+                }
+            }
+
+            read.values.push_back (v);
+        }
+    }
+
+    const juce::ScopedLock sl (compareLock);
+    otherSlot = std::move (read);
+    activeSlot = compare.isValid() && compare.getProperty ("active").toString() == "B" ? B : A;
+}
+
+//==============================================================================
+// Host state
+
+void SPCZProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock sl (midiLearn.stateLock);
+        state = apvts.copyState();
+    }
+
+    state.setProperty (programId, currentProgram.load(), nullptr);
+    state.appendChild (writeCompare(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, dest);
+}
+
+void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = readStateXml (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    const auto program = storedInt (tree.getProperty (programId), 0);
+    tree.removeProperty (programId, nullptr);
+
+    auto compare = tree.getChildWithName (compareType);
+    if (compare.isValid())
+        tree.removeChild (compare, nullptr);
+
+    // Every parameter gets a usable stored value before the tree goes live: a non-finite or
+    // missing one takes the value the parameter has now when missing, its default when damaged.
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        auto child = paramChild (tree, ranged->getParameterID());
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idId, ranged->getParameterID(), nullptr);
+            child.setProperty (valueId, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        else if (child.hasProperty (valueId))
+        {
+            child.setProperty (valueId, plainOrDefault (*ranged, child), nullptr);
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (midiLearn.stateLock);
+        apvts.replaceState (tree);
+        midiLearn.restoreFromState();
+    }
+
+    currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
+
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        if (auto* raw = apvts.getRawParameterValue (ranged->getParameterID()))
+        {
+            const auto norm = ranged->convertTo0to1 (raw->load());
+            if (std::isfinite (norm) && std::abs (ranged->getValue() - norm) > 1.0e-6f)
+                ranged->setValueNotifyingHost (norm);
+        }
+    }
+
+    const juce::ScopedLock sl (compareLock);
+    readCompare (compare);
+
+    const juce::ScopedLock hl (undo.stacksLock);
+    undo.clear();
+    otherSlotHistory = {};
+}
+
+//==============================================================================
+// User preset state
+
+std::unique_ptr<juce::XmlElement> SPCZProcessor::userPresetXml()
+{
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock sl (midiLearn.stateLock);
+        state = apvts.copyState();
+    }
+
+    state.setProperty (programId, currentProgram.load(), nullptr);
+
+    auto mappings = state.getChildWithName (mappingsType);
+    if (mappings.isValid())
+        state.removeChild (mappings, nullptr);
+
+    return state.createXml();
+}
+
+bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce::String& name)
+{
+    if (! xml.hasTagName (apvts.state.getType()))
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (xml);
+
+    undo.checkpoint();
+
+    {
+        const spcz::UndoHistory::ScopedSuspend suspend (undo);
+
+        for (auto* p : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (ranged == nullptr || ranged->getParameterID() == "bypass")
+                continue;
+
+            auto target = ranged->getDefaultValue();
+            const auto child = paramChild (tree, ranged->getParameterID());
+
+            if (child.isValid() && child.hasProperty (valueId))
+                target = ranged->convertTo0to1 (plainOrDefault (*ranged, child));
+
+            if (std::abs (ranged->getValue() - target) > 1.0e-7f)
+            {
+                ranged->beginChangeGesture();
+                ranged->setValueNotifyingHost (target);
+                ranged->endChangeGesture();
+            }
+        }
+    }
+
+    const auto program = storedInt (tree.getProperty (programId), 0);
+    currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
+    userPresetName = name;
+    return true;
+}

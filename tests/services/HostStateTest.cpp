@@ -1,0 +1,293 @@
+#include "ServicesTestUtil.h"
+
+#include <functional>
+
+using namespace servicestest;
+
+namespace
+{
+using Mappings = std::vector<MidiLearnManager::Mapping>;
+
+// A processor with something in every part of its state: parameters, a program, two MIDI
+// mappings and slot B active with A's settings in the other slot.
+void configure (SPCZProcessor& p)
+{
+    p.setCurrentProgram (7);
+    gesture (p, "tilt", 2.3f);
+    gesture (p, "bypass", 1.0f);
+    learn (p, 3, 20, "tilt");
+    learn (p, 1, 7, "speed");
+    p.selectCompareSlot (SPCZProcessor::B);
+    p.setCurrentProgram (11);
+    gesture (p, "range", 0.0f);
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& m)
+{
+    return juce::AudioProcessor::getXmlFromBinary (m.getData(), (int) m.getSize());
+}
+
+juce::MemoryBlock wrap (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary (xml, m);
+    return m;
+}
+
+juce::XmlElement* childWithId (juce::XmlElement& parent, const char* tag, const char* id)
+{
+    for (auto* c : parent.getChildWithTagNameIterator (tag))
+        if (c->getStringAttribute ("id") == id)
+            return c;
+    return nullptr;
+}
+}
+
+TEST (HostState, RoundTripIntoAFreshInstanceRestoresEverything)
+{
+    SPCZProcessor a;
+    configure (a);
+    const auto state = stateOf (a);
+
+    SPCZProcessor b;
+    gesture (b, "speed", 4.0f);
+    restore (b, state);
+
+    EXPECT_EQ (values (b), values (a));
+    EXPECT_EQ (b.getCurrentProgram(), a.getCurrentProgram());
+    EXPECT_EQ (b.getCurrentProgram(), 11);
+    EXPECT_EQ (b.midiLearn.getMappings(), a.midiLearn.getMappings());
+    EXPECT_EQ (b.midiLearn.getMappings().size(), 2u);
+    EXPECT_EQ (b.activeSlot.load(), SPCZProcessor::B);
+    EXPECT_EQ (b.getOtherSlot(), a.getOtherSlot());
+    EXPECT_EQ (b.getOtherSlot().tag, juce::String ("program:7"));
+    EXPECT_TRUE (b.undo.undoEntries().empty());
+    EXPECT_TRUE (b.userPresetName.isEmpty());
+
+    // The restored mapping drives its parameter, and switching to A brings A's settings.
+    sendCc (b, 3, 20, 127);
+    EXPECT_FLOAT_EQ (param (b, "tilt").getValue(), 1.0f);
+    b.selectCompareSlot (SPCZProcessor::A);
+    EXPECT_EQ (b.getCurrentProgram(), 7);
+    EXPECT_NEAR (plain (b, "tilt"), 2.3f, 1e-4);
+
+    // Both histories start empty.
+    EXPECT_TRUE (b.undo.undoEntries().empty());
+}
+
+TEST (HostState, StateLayoutHasProgramMappingsAndCompareLast)
+{
+    SPCZProcessor a;
+    configure (a);
+    auto xml = xmlOf (stateOf (a));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("SpectrumAnalyzer"));
+    EXPECT_EQ (xml->getIntAttribute ("program"), 11);
+
+    auto* last = xml->getChildElement (xml->getNumChildElements() - 1);
+    ASSERT_NE (last, nullptr);
+    EXPECT_TRUE (last->hasTagName ("COMPARE"));
+    EXPECT_EQ (last->getStringAttribute ("active"), juce::String ("B"));
+
+    auto* other = last->getChildByName ("OTHER");
+    ASSERT_NE (other, nullptr);
+    EXPECT_EQ (other->getNumChildElements(), 8);
+    auto* tilt = childWithId (*other, "P", "tilt");
+    ASSERT_NE (tilt, nullptr);
+    EXPECT_NEAR (tilt->getDoubleAttribute ("v"), 2.3 / 6.0, 1e-6);  // normalised, not plain
+
+    auto* maps = xml->getChildByName ("MIDI_MAPPINGS");
+    ASSERT_NE (maps, nullptr);
+    EXPECT_EQ (maps->getNumChildElements(), 2);
+    EXPECT_EQ (maps->getChildElement (0)->getIntAttribute ("cc"), 20);
+    EXPECT_EQ (maps->getChildElement (0)->getIntAttribute ("ch"), 3);
+    EXPECT_EQ (maps->getChildElement (0)->getStringAttribute ("param"), juce::String ("tilt"));
+}
+
+TEST (HostState, StateWithoutCompareLeavesTheOtherSlotEmptyWithAActive)
+{
+    SPCZProcessor a;
+    configure (a);
+    auto xml = xmlOf (stateOf (a));
+    xml->removeChildElement (xml->getChildByName ("COMPARE"), true);
+
+    SPCZProcessor b;
+    b.selectCompareSlot (SPCZProcessor::B);
+    restore (b, wrap (*xml));
+    EXPECT_EQ (b.activeSlot.load(), SPCZProcessor::A);
+    EXPECT_TRUE (b.getOtherSlot().values.empty());
+
+    b.selectCompareSlot (SPCZProcessor::B);  // the next switch copies the current settings
+    EXPECT_EQ (values (b), values (a));
+}
+
+// Bad or crafted host states: each either changes nothing at all, or restores what it can with
+// the documented clamping while the mappings and the other slot it carries stay intact.
+TEST (HostState, CraftedStates)
+{
+    SPCZProcessor source;
+    configure (source);
+    const auto good = stateOf (source);
+    const auto goodMappings = source.midiLearn.getMappings();
+    const auto goodOther = source.getOtherSlot();
+
+    using Edit = std::function<juce::MemoryBlock()>;
+    using Check = std::function<void (SPCZProcessor&)>;
+    auto edited = [&] (std::function<void (juce::XmlElement&)> f)
+    {
+        return [&good, f]
+        {
+            auto xml = xmlOf (good);
+            f (*xml);
+            return wrap (*xml);
+        };
+    };
+    auto setParam = [] (const char* id, const char* value)
+    {
+        return [=] (juce::XmlElement& x) { childWithId (x, "PARAM", id)->setAttribute ("value", value); };
+    };
+    auto setV = [] (const char* id, const char* value)
+    {
+        return [=] (juce::XmlElement& x) { childWithId (*x.getChildByName ("COMPARE")->getChildByName ("OTHER"), "P", id)->setAttribute ("v", value); };
+    };
+
+    struct Case { const char* name; Edit bytes; bool accepted; Check check; };
+    const Case cases[] = {
+        { "empty", [] { return juce::MemoryBlock(); }, false, {} },
+        { "random bytes", []
+          {
+              juce::MemoryBlock m (4096);
+              juce::Random r (42);
+              r.fillBitsRandomly (m.getData(), m.getSize());
+              return m;
+          }, false, {} },
+        { "truncated", [&] { return juce::MemoryBlock (good.getData(), good.getSize() / 2); }, false, {} },
+        { "cut inside the header", [&] { return juce::MemoryBlock (good.getData(), 6); }, false, {} },
+        { "declared length beyond the data", [&]
+          {
+              auto m = good;
+              static_cast<juce::uint32*> (m.getData())[1] = 0x7fffffff;
+              return m;
+          }, false, {} },
+        { "plain XML text", [] { juce::MemoryBlock m; m.append ("<SpectrumAnalyzer/>", 19); return m; }, false, {} },
+        { "foreign XML", [] { return wrap (juce::XmlElement ("SomethingElse")); }, false, {} },
+        { "unknown ids", edited ([] (juce::XmlElement& x)
+          {
+              auto* p = x.createNewChildElement ("PARAM");
+              p->setAttribute ("id", "bogus");
+              p->setAttribute ("value", 3.0);
+              auto* v = x.getChildByName ("COMPARE")->getChildByName ("OTHER")->createNewChildElement ("P");
+              v->setAttribute ("id", "bogus");
+              v->setAttribute ("v", 0.5);
+          }), true, [&] (SPCZProcessor& p)
+          {
+              EXPECT_EQ (values (p), values (source));
+              EXPECT_EQ (p.getOtherSlot(), goodOther);
+          } },
+        { "tilt out of range", edited (setParam ("tilt", "99")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 6.0f); } },
+        { "speed below range", edited (setParam ("speed", "-5")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 0.1f); } },
+        { "source index out of range", edited (setParam ("source", "17")), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.readSettings().source, (spcz::Source) 4); } },
+        { "tilt nan", edited (setParam ("tilt", "nan")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f); } },
+        { "tilt inf", edited (setParam ("tilt", "inf")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f); } },
+        { "speed 1e999", edited (setParam ("speed", "1e999")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f); } },
+        { "speed -inf", edited (setParam ("speed", "-inf")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f); } },
+        { "missing PARAM", edited ([] (juce::XmlElement& x) { x.removeChildElement (childWithId (x, "PARAM", "tilt"), true); }), true,
+          [] (SPCZProcessor& p)
+          {
+              EXPECT_FLOAT_EQ (plain (p, "tilt"), 0.7f);  // keeps its value
+              auto again = xmlOf (stateOf (p));
+              EXPECT_NE (childWithId (*again, "PARAM", "tilt"), nullptr);  // and is saved again
+          } },
+        { "other slot v nan", edited (setV ("tilt", "nan")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (p.getOtherSlot().values[0], param (p, "tilt").getDefaultValue()); } },
+        { "other slot v inf", edited (setV ("speed", "inf")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (p.getOtherSlot().values[1], param (p, "speed").getDefaultValue()); } },
+        { "other slot v above 1", edited (setV ("tilt", "7")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (p.getOtherSlot().values[0], 1.0f); } },
+        { "other slot v negative", edited (setV ("tilt", "-3")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (p.getOtherSlot().values[0], 0.0f); } },
+        { "program 99", edited ([] (juce::XmlElement& x) { x.setAttribute ("program", 99); }), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
+        { "program -1", edited ([] (juce::XmlElement& x) { x.setAttribute ("program", -1); }), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
+        { "program 1e300", edited ([] (juce::XmlElement& x) { x.setAttribute ("program", "1e300"); }), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
+        { "program missing", edited ([] (juce::XmlElement& x) { x.removeAttribute ("program"); }), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
+        { "other slot tag program:-1", edited ([] (juce::XmlElement& x) { x.getChildByName ("COMPARE")->getChildByName ("OTHER")->setAttribute ("preset", "program:-1"); }), true,
+          [] (SPCZProcessor& p)
+          {
+              p.selectCompareSlot (SPCZProcessor::A);
+              EXPECT_EQ (p.getCurrentProgram(), 0);
+          } },
+        { "other slot tag bogus", edited ([] (juce::XmlElement& x) { x.getChildByName ("COMPARE")->getChildByName ("OTHER")->setAttribute ("preset", "bogus"); }), true,
+          [] (SPCZProcessor& p)
+          {
+              p.selectCompareSlot (SPCZProcessor::A);
+              EXPECT_EQ (p.getCurrentProgram(), 11);  // unknown tag: name and index unchanged
+          } },
+        { "active slot unknown", edited ([] (juce::XmlElement& x) { x.getChildByName ("COMPARE")->setAttribute ("active", "C"); }), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.activeSlot.load(), SPCZProcessor::A); } },
+        { "mapping with cc 200", edited ([] (juce::XmlElement& x)
+          {
+              auto* m = x.getChildByName ("MIDI_MAPPINGS")->createNewChildElement ("MAP");
+              m->setAttribute ("cc", 200);
+              m->setAttribute ("ch", 1);
+              m->setAttribute ("param", "ref");
+          }), true, [] (SPCZProcessor& p)
+          {
+              EXPECT_EQ (p.midiLearn.getMappings().size(), 3u);
+              sendCc (p, 1, 200 & 0x7f, 127);  // controller 72 is not mapped
+              EXPECT_FLOAT_EQ (plain (p, "ref"), 0.0f);
+              auto again = xmlOf (stateOf (p));
+              EXPECT_EQ (again->getChildByName ("MIDI_MAPPINGS")->getNumChildElements(), 3);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // The target has its own, different settings, mappings and other slot.
+        SPCZProcessor p;
+        gesture (p, "tilt", 0.7f);
+        learn (p, 5, 1, "peak");
+        p.selectCompareSlot (SPCZProcessor::B);
+        gesture (p, "speed", 0.5f);
+        p.selectCompareSlot (SPCZProcessor::A);
+        const auto before = p.undo.capture();
+        const auto mappingsBefore = p.midiLearn.getMappings();
+        const auto otherBefore = p.getOtherSlot();
+        const auto historyBefore = p.undo.undoEntries().size();
+
+        const auto bytes = c.bytes();
+        restore (p, bytes);
+
+        for (auto v : values (p))
+            EXPECT_TRUE (std::isfinite (v));
+
+        if (! c.accepted)
+        {
+            EXPECT_EQ (p.undo.capture(), before);
+            EXPECT_EQ (p.midiLearn.getMappings(), mappingsBefore);
+            EXPECT_EQ (p.getOtherSlot(), otherBefore);
+            EXPECT_EQ (p.activeSlot.load(), SPCZProcessor::A);
+            EXPECT_EQ (p.undo.undoEntries().size(), historyBefore);
+            continue;
+        }
+
+        auto mappings = p.midiLearn.getMappings();
+        mappings.resize (juce::jmin (mappings.size(), goodMappings.size()));
+        EXPECT_EQ (mappings, goodMappings);
+        EXPECT_EQ (p.getOtherSlot().values.size(), goodOther.values.size());
+        EXPECT_TRUE (p.undo.undoEntries().empty());
+        c.check (p);
+    }
+}

@@ -1,0 +1,396 @@
+#include "ServicesTestUtil.h"
+#include "processor/Presets.h"
+
+#include <thread>
+
+using namespace servicestest;
+
+namespace
+{
+struct Fixture : ::testing::Test
+{
+    SPCZProcessor p;
+};
+
+using UndoHistoryTest = Fixture;
+using ProgramsTest = Fixture;
+using CompareTest = Fixture;
+}
+
+TEST (SnapshotTest, EqualityNeedsSameValuesAndTagAndTreatsNaNAsDifferent)
+{
+    spcz::Snapshot a { { 0.1f, 0.5f }, "program:1" }, b = a;
+    EXPECT_EQ (a, b);
+    b.tag = "program:2";
+    EXPECT_NE (a, b);
+    b = a;
+    b.values.push_back (0.0f);
+    EXPECT_NE (a, b);
+    b = a;
+    b.values[0] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE (b, b);
+    EXPECT_TRUE (spcz::Snapshot().isEmpty());
+}
+
+TEST_F (UndoHistoryTest, GestureTakesACheckpointThatUndoAndRedoWalk)
+{
+    gesture (p, "tilt", 2.0f);
+    gesture (p, "speed", 3.0f);
+    EXPECT_EQ (p.undo.undoEntries().size(), 2u);
+
+    p.undo.undo();
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.0f);
+    EXPECT_TRUE (p.undo.canRedo());
+
+    p.undo.undo();
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
+    EXPECT_EQ (p.undo.firstDifferentFromNow(), -1);
+
+    p.undo.redo();
+    p.undo.redo();
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.0f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 3.0f);
+    EXPECT_FALSE (p.undo.canRedo());
+}
+
+TEST_F (UndoHistoryTest, Capacity129CheckpointsKeep128AndDropTheOldest)
+{
+    std::vector<spcz::Snapshot> taken;
+    for (int i = 0; i < 129; ++i)
+    {
+        setPlain (p, "speed", 0.1f + 0.01f * (float) i);
+        taken.push_back (p.undo.capture());
+        p.undo.checkpoint();
+    }
+
+    const auto entries = p.undo.undoEntries();
+    ASSERT_EQ (entries.size(), 128u);
+    EXPECT_EQ (entries.front(), taken[1]);
+    EXPECT_EQ (entries.back(), taken[128]);
+}
+
+TEST_F (UndoHistoryTest, GestureFromAnotherThreadAddsNothing)
+{
+    std::thread host ([this] { gesture (p, "tilt", 1.0f); });
+    host.join();
+    EXPECT_TRUE (p.undo.undoEntries().empty());
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 1.0f);
+}
+
+TEST_F (UndoHistoryTest, SuspendedOrApplyingGesturesAddNothing)
+{
+    {
+        const spcz::UndoHistory::ScopedSuspend s (p.undo);
+        gesture (p, "tilt", 1.0f);
+    }
+    EXPECT_TRUE (p.undo.undoEntries().empty());
+    EXPECT_EQ (p.undo.suspended.load(), 0);
+}
+
+TEST_F (UndoHistoryTest, GestureWithoutChangeIsNotPushedTwiceAndUndoSkipsEqualEntries)
+{
+    gesture (p, "tilt", 2.0f);
+    auto& tilt = param (p, "tilt");
+    tilt.beginChangeGesture();
+    tilt.endChangeGesture();
+    tilt.beginChangeGesture();
+    tilt.endChangeGesture();
+    EXPECT_EQ (p.undo.undoEntries().size(), 2u);  // default state, then the state at 2.0
+
+    p.undo.undo();  // the top equals now and is skipped
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
+    EXPECT_TRUE (p.undo.undoEntries().empty());
+}
+
+TEST_F (UndoHistoryTest, ChangeAfterUndoDropsTheRedoSteps)
+{
+    gesture (p, "tilt", 2.0f);
+    gesture (p, "tilt", 3.0f);
+    p.undo.undo();
+    p.undo.undo();
+    setPlain (p, "speed", 2.0f);  // automation, no gesture
+    EXPECT_FALSE (p.undo.canRedo());
+
+    p.undo.redo();
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
+    EXPECT_TRUE (p.undo.redoEntries().empty());
+}
+
+TEST_F (UndoHistoryTest, UndoTurnsBypassBack)
+{
+    gesture (p, "bypass", 1.0f);
+    p.undo.undo();
+    EXPECT_FLOAT_EQ (plain (p, "bypass"), 0.0f);
+}
+
+TEST_F (UndoHistoryTest, ShortSnapshotsApplyToLeadingParametersAndLongOnesIgnoreTheSurplus)
+{
+    spcz::Snapshot shortOne { { 0.0f }, {} };
+    p.undo.apply (shortOne);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);
+
+    auto longOne = p.undo.capture();
+    longOne.values.resize (20, 1.0f);
+    p.undo.apply (longOne);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 0.0f);
+}
+
+TEST_F (UndoHistoryTest, ClearForgetsEverything)
+{
+    gesture (p, "tilt", 2.0f);
+    p.undo.undo();
+    p.undo.clear();
+    EXPECT_TRUE (p.undo.undoEntries().empty());
+    EXPECT_TRUE (p.undo.redoEntries().empty());
+    EXPECT_FALSE (p.undo.canRedo());
+}
+
+//==============================================================================
+TEST (PresetsTable, FifteenProgramsWithTheirSettings)
+{
+    struct Row { const char* name; float tilt, speed; int range, resolution, source; bool peak, ref; };
+    const Row rows[] = {
+        { "Init", 4.5f, 1.4f, 1, 1, 0, true, false },
+        { "Mix / Balance", 4.5f, 3.0f, 1, 1, 0, true, false },
+        { "Mix / Fast Look", 4.5f, 0.3f, 1, 0, 0, true, false },
+        { "Mix / No Tilt", 0.0f, 1.4f, 1, 1, 0, true, false },
+        { "Mix / Pink Flat", 3.0f, 1.4f, 1, 1, 0, true, false },
+        { "Low / Kick and 808", 4.5f, 1.0f, 1, 2, 1, true, false },
+        { "Low / Sub Detail", 4.5f, 2.0f, 0, 2, 0, true, false },
+        { "Stereo / Mid", 4.5f, 1.4f, 1, 1, 1, true, false },
+        { "Stereo / Side", 4.5f, 1.4f, 1, 1, 2, true, false },
+        { "Ref / Compare", 4.5f, 1.4f, 1, 1, 0, true, true },
+        { "Ref / Slow Compare", 4.5f, 3.0f, 1, 1, 0, true, true },
+        { "Detail / Resonance", 4.5f, 0.5f, 1, 2, 0, true, false },
+        { "Detail / Deep 120", 4.5f, 1.4f, 2, 1, 0, true, false },
+        { "Detail / Close 60", 4.5f, 1.4f, 0, 1, 0, true, false },
+        { "Detail / Peaks Off", 4.5f, 1.4f, 1, 1, 0, false, false },
+    };
+
+    SPCZProcessor p;
+    ASSERT_EQ (p.getNumPrograms(), 15);
+    setPlain (p, "bypass", 1.0f);
+
+    for (int i = 0; i < 15; ++i)
+    {
+        const auto& r = rows[i];
+        SCOPED_TRACE (r.name);
+        EXPECT_EQ (p.getProgramName (i), juce::String (r.name));
+        p.setCurrentProgram (14 - i);  // start from somewhere else
+        p.setCurrentProgram (i);
+        EXPECT_EQ (p.getCurrentProgram(), i);
+        EXPECT_NEAR (plain (p, "tilt"), r.tilt, 1e-4);
+        EXPECT_NEAR (plain (p, "speed"), r.speed, 1e-4);
+        EXPECT_EQ ((int) plain (p, "range"), r.range);
+        EXPECT_EQ ((int) plain (p, "resolution"), r.resolution);
+        EXPECT_EQ ((int) plain (p, "source"), r.source);
+        EXPECT_EQ (plain (p, "peak") > 0.5f, r.peak);
+        EXPECT_EQ (plain (p, "ref") > 0.5f, r.ref);
+        EXPECT_FLOAT_EQ (plain (p, "bypass"), 1.0f);
+    }
+
+    EXPECT_EQ (p.getProgramName (15), juce::String());
+    EXPECT_EQ (p.getProgramName (-1), juce::String());
+}
+
+TEST (PresetsTable, CategoriesAndMenuOrder)
+{
+    const auto& all = SPCZPresets::all();
+    EXPECT_EQ (SPCZPresets::categoryOf (all[0]), juce::String());
+    EXPECT_EQ (SPCZPresets::categoryOf (all[5]), juce::String ("Low"));
+    std::vector<int> expected (15);
+    std::iota (expected.begin(), expected.end(), 0);
+    EXPECT_EQ (SPCZPresets::menuOrder(), expected);
+}
+
+TEST_F (ProgramsTest, OutOfRangeProgramsChangeNothing)
+{
+    gesture (p, "tilt", 2.0f);
+    const auto before = p.undo.capture();
+    const auto steps = p.undo.undoEntries().size();
+    p.setCurrentProgram (15);
+    p.setCurrentProgram (-1);
+    EXPECT_EQ (p.undo.capture(), before);
+    EXPECT_EQ (p.undo.undoEntries().size(), steps);
+}
+
+TEST_F (ProgramsTest, ProgramZeroResetsAndClearsTheUserPresetName)
+{
+    gesture (p, "tilt", 2.0f);
+    gesture (p, "bypass", 1.0f);
+    p.userPresetName = "Kick check";
+    p.setCurrentProgram (0);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
+    EXPECT_FLOAT_EQ (plain (p, "bypass"), 1.0f);
+    EXPECT_TRUE (p.userPresetName.isEmpty());
+    EXPECT_EQ (p.presetTag(), juce::String ("program:0"));
+}
+
+TEST_F (ProgramsTest, SelectingTheCurrentProgramAgainSendsNoChanges)
+{
+    p.setCurrentProgram (6);
+    AllChanges changes (p);
+    p.setCurrentProgram (6);
+    EXPECT_EQ (changes.changes, 0);
+}
+
+TEST_F (ProgramsTest, ProgramChangeIsOneUndoStepWithItsName)
+{
+    gesture (p, "tilt", 2.0f);
+    p.setCurrentProgram (5);
+    EXPECT_EQ (p.presetTag(), juce::String ("program:5"));
+
+    p.undo.undo();
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.0f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+
+    p.undo.redo();
+    EXPECT_EQ (p.getCurrentProgram(), 5);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 1.0f);
+}
+
+TEST_F (ProgramsTest, HostProgramChangeFromAnotherThreadIsNotUndoable)
+{
+    std::thread host ([this] { p.setCurrentProgram (12); });
+    host.join();
+    EXPECT_EQ (p.getCurrentProgram(), 12);
+    EXPECT_EQ ((int) plain (p, "range"), 2);
+    EXPECT_TRUE (p.undo.undoEntries().empty());
+    EXPECT_EQ (p.undo.suspended.load(), 0);
+}
+
+TEST_F (ProgramsTest, ResetToDefaultsIsOneUndoStepAndKeepsBypass)
+{
+    p.setCurrentProgram (9);
+    setPlain (p, "bypass", 1.0f);
+    const auto before = p.undo.undoEntries().size();
+    p.resetToDefaults();
+    EXPECT_EQ (p.undo.undoEntries().size(), before + 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_FLOAT_EQ (plain (p, "ref"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, "bypass"), 1.0f);
+}
+
+TEST_F (ProgramsTest, PresetTagsRestoreNameAndIndex)
+{
+    struct Case { const char* tag; int program; const char* name; };
+    const Case cases[] = {
+        { "program:4", 4, "" },
+        { "user:Kick check", 4, "Kick check" },
+        { "user:user:x", 4, "user:x" },
+        { "program:99", 0, "" },
+        { "program:-1", 0, "" },
+        { "program:abc", 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tag);
+        p.applyPresetTag (c.tag);
+        EXPECT_EQ (p.getCurrentProgram(), c.program);
+        EXPECT_EQ (p.userPresetName.get(), juce::String (c.name));
+    }
+
+    p.applyPresetTag ("program:7");
+    p.applyPresetTag ("user:Mine");
+    for (const auto* unknown : { "bogus", "", "Program:3", " user:x" })
+    {
+        p.applyPresetTag (unknown);
+        EXPECT_EQ (p.getCurrentProgram(), 7);
+        EXPECT_EQ (p.userPresetName.get(), juce::String ("Mine"));
+    }
+    EXPECT_EQ (p.presetTag(), juce::String ("user:Mine"));
+}
+
+//==============================================================================
+TEST_F (CompareTest, FirstSwitchToBCopiesAAndTakesNoCheckpoint)
+{
+    p.setCurrentProgram (3);
+    gesture (p, "speed", 2.5f);
+    const auto a = p.undo.capture();
+    const auto steps = p.undo.undoEntries().size();
+
+    p.selectCompareSlot (SPCZProcessor::B);
+    EXPECT_EQ (p.activeSlot.load(), SPCZProcessor::B);
+    EXPECT_EQ (p.undo.capture(), a);
+    EXPECT_TRUE (p.undo.undoEntries().empty());  // B's own, empty history
+
+    gesture (p, "tilt", 1.0f);
+    p.selectCompareSlot (SPCZProcessor::A);
+    EXPECT_EQ (p.undo.capture(), a);
+    EXPECT_EQ (p.undo.undoEntries().size(), steps);  // A's history came back
+}
+
+TEST_F (CompareTest, SlotsKeepTheirPresetNames)
+{
+    p.setCurrentProgram (5);
+    p.selectCompareSlot (SPCZProcessor::B);
+    p.setCurrentProgram (9);
+    p.selectCompareSlot (SPCZProcessor::A);
+    EXPECT_EQ (p.getCurrentProgram(), 5);
+    p.selectCompareSlot (SPCZProcessor::B);
+    EXPECT_EQ (p.getCurrentProgram(), 9);
+    EXPECT_TRUE (plain (p, "ref") > 0.5f);
+}
+
+TEST_F (CompareTest, CopyWhileAActiveThenBGivesASettingsWithOneUndoBack)
+{
+    p.selectCompareSlot (SPCZProcessor::B);
+    gesture (p, "tilt", 1.0f);
+    const auto oldB = p.undo.capture();
+    p.selectCompareSlot (SPCZProcessor::A);
+    gesture (p, "speed", 4.0f);
+    const auto a = p.undo.capture();
+    const auto aSteps = p.undo.undoEntries().size();
+
+    p.copyAToB();
+    EXPECT_EQ (p.undo.undoEntries().size(), aSteps);  // A's history untouched
+    EXPECT_EQ (p.getOtherSlot(), a);
+
+    p.selectCompareSlot (SPCZProcessor::B);
+    EXPECT_EQ (p.undo.capture(), a);
+    EXPECT_FALSE (p.undo.canRedo());
+    EXPECT_TRUE (p.undo.redoEntries().empty());
+
+    p.undo.undo();
+    EXPECT_EQ (p.undo.capture(), oldB);
+}
+
+TEST_F (CompareTest, CopyWhileBActiveIsOneUndoStepInB)
+{
+    p.setCurrentProgram (4);
+    const auto a = p.undo.capture();
+    p.selectCompareSlot (SPCZProcessor::B);
+    gesture (p, "range", 2.0f);
+    const auto ownB = p.undo.capture();
+
+    p.copyAToB();
+    EXPECT_EQ (p.undo.capture(), a);
+    p.undo.undo();
+    EXPECT_EQ (p.undo.capture(), ownB);
+}
+
+TEST_F (CompareTest, CopyOfEqualSlotsChangesNothing)
+{
+    p.selectCompareSlot (SPCZProcessor::B);
+    const auto steps = p.undo.undoEntries().size();
+    p.copyAToB();
+    EXPECT_EQ (p.undo.undoEntries().size(), steps);
+
+    p.selectCompareSlot (SPCZProcessor::A);
+    p.copyAToB();
+    p.selectCompareSlot (SPCZProcessor::B);
+    EXPECT_TRUE (p.undo.undoEntries().empty());
+}
+
+TEST_F (CompareTest, SelectingTheActiveSlotDoesNothing)
+{
+    gesture (p, "tilt", 2.0f);
+    const auto steps = p.undo.undoEntries().size();
+    p.selectCompareSlot (SPCZProcessor::A);
+    EXPECT_EQ (p.undo.undoEntries().size(), steps);
+    EXPECT_TRUE (p.getOtherSlot().values.empty());
+}
