@@ -7,10 +7,14 @@
 // --preview it also writes PNG copies of the scenes there, for looking at them.
 //
 // The scene: a night city seen from a hill. A navy sky brightens to a blue glow at a straight
-// horizon (row 250 of 1008); below it a perspective field of street lights, windows and light
-// trails, densest and hazy toward the horizon; a black hill rises from the right to the left
-// across the lower part. Everything comes from one seeded generator, so a run always gives the
-// same bytes.
+// horizon (row 250 of 1008); below it a perspective field of street lamps on a turned street
+// grid, scattered windows, a winding river and the light trails of a few motorways, densest and
+// hazy toward the horizon; a black hill rises from the right to the left across the lower part.
+// Everything comes from one seeded generator, so a run always gives the same bytes.
+//
+// The build makes this program but does not run it; run it from the repository root after a
+// change and commit the pictures. The wordmark uses GFS Didot (fonts-gfs-didot, installed by
+// tools/setup.sh) and falls back to DejaVu Serif.
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -20,6 +24,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -183,31 +189,32 @@ float hillEdge (float x, const std::vector<float>& brush)
 
 std::vector<float> makeBrush (Rng& rng)
 {
-    // Low bushes and a few trees along the crest, as a height above the smooth edge.
+    // Grass and low bushes along the crest, as a height above the smooth edge: value noise at a
+    // few scales, sharpened into clumps, with fine blades on top.
     std::vector<float> brush (static_cast<size_t> (sceneWidth), 0.0f);
-    std::vector<float> noise (static_cast<size_t> (sceneWidth));
-    for (auto& n : noise)
-        n = rng.uniform();
-    for (int pass = 0; pass < 3; ++pass)
-        for (int x = 1; x < sceneWidth - 1; ++x)
-            noise[static_cast<size_t> (x)] = (noise[static_cast<size_t> (x - 1)] + noise[static_cast<size_t> (x)]
-                                              + noise[static_cast<size_t> (x + 1)]) / 3.0f;
-    for (int x = 0; x < sceneWidth; ++x)
-        brush[static_cast<size_t> (x)] = 2.0f + 5.0f * noise[static_cast<size_t> (x)] + rng.uniform() * 1.2f;
-
-    for (int tree = 0; tree < 9; ++tree)
+    auto octave = [&] (int period, float amplitude)
     {
-        const float cx = rng.range (40.0f, 1880.0f);
-        const float height = rng.range (14.0f, 46.0f);
-        const float radius = height * rng.range (0.35f, 0.6f);
-        for (int x = static_cast<int> (cx - radius); x <= static_cast<int> (cx + radius); ++x)
+        std::vector<float> knots (static_cast<size_t> (sceneWidth / period + 2));
+        for (auto& k : knots)
+            k = rng.uniform();
+        for (int x = 0; x < sceneWidth; ++x)
         {
-            if (x < 0 || x >= sceneWidth)
-                continue;
-            const float d = (static_cast<float> (x) - cx) / radius;
-            const float crown = height * std::sqrt (std::max (0.0f, 1.0f - d * d)) * (0.8f + 0.2f * rng.uniform());
-            brush[static_cast<size_t> (x)] = std::max (brush[static_cast<size_t> (x)], crown);
+            const int i = x / period;
+            const float f = static_cast<float> (x % period) / static_cast<float> (period);
+            const float s = f * f * (3.0f - 2.0f * f);
+            brush[static_cast<size_t> (x)] += amplitude * (knots[static_cast<size_t> (i)] * (1.0f - s)
+                                                           + knots[static_cast<size_t> (i + 1)] * s);
         }
+    };
+    octave (260, 4.0f);
+    octave (70, 5.0f);
+    octave (18, 3.0f);
+    for (int x = 0; x < sceneWidth; ++x)
+    {
+        auto& b = brush[static_cast<size_t> (x)];
+        b = std::max (0.0f, b - 4.0f);
+        b = b * b / 6.0f;
+        b += 1.0f + rng.uniform() * rng.uniform() * 3.0f;   // blades of grass
     }
     return brush;
 }
@@ -222,7 +229,7 @@ Rgb lightColour (Rng& rng)
 }
 
 // Attenuation of a light at depth z by the haze over the city.
-float haze (float z) { return std::exp (-z / 260.0f); }
+float haze (float z) { return std::exp (-z / 110.0f); }
 
 //==============================================================================
 juce::Image drawScene()
@@ -234,7 +241,6 @@ juce::Image drawScene()
     const float zNear = depthOfRow (735.0f);
     const float zFar = depthOfRow (horizon + 0.6f);
     const float angle = 0.42f;   // the street grid is turned against the view
-    const float ca = std::cos (angle), sa = std::sin (angle);
     const float block = 0.55f;   // world size of a city block
 
     auto project = [] (float X, float z, float& x, float& y)
@@ -262,42 +268,126 @@ juce::Image drawScene()
         return w;
     };
 
-    // Street lights, windows and signs.
-    const int count = 260000;
+    // A river winds through the city toward the horizon, and parks leave dark patches.
+    auto riverOffset = [] (float X, float z)
+    {
+        // It meanders across the view: its screen position swings with the log of the depth.
+        const float centre = z * (0.22f + 0.3f * std::sin (1.9f * std::log (z) + 0.2f));
+        return std::abs (X - centre) / (0.09f + 0.0012f * z);   // below 1: on the water
+    };
+    struct Park { float X, z, radius; };
+    std::vector<Park> parks;
+    for (int i = 0; i < 14; ++i)
+    {
+        const float z = zNear * std::pow (zFar / zNear, std::pow (rng.uniform(), 1.5f) * 0.8f);
+        parks.push_back ({ rng.range (-0.7f, 0.7f) * z, z, z * rng.range (0.02f, 0.06f) });
+    }
+    auto parkShade = [&] (float X, float z)
+    {
+        float shade = 1.0f;
+        for (const auto& p : parks)
+        {
+            const float dx = (X - p.X) / p.radius, dz = (z - p.z) / (p.radius * 1.4f);
+            shade *= 1.0f - 0.92f * std::exp (-std::pow (dx * dx + dz * dz, 2.0f));
+        }
+        return shade;
+    };
+
+    // Street lamps: two families of streets crossing at right angles on the turned grid. Each
+    // street is walked from the hill toward the horizon; near the viewer its lamps are single
+    // points at a regular spacing, far away they merge into lines of light. Not every street is
+    // lit along its whole length, and streets differ in colour (sodium orange or white).
+    auto hash = [] (int64_t a, int64_t b)
+    {
+        uint64_t h = static_cast<uint64_t> (a) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t> (b) + 0x632BE59BD9B4E019ULL);
+        h ^= h >> 31; h *= 0xBF58476D1CE4E5B9ULL; h ^= h >> 29;
+        return static_cast<float> (h >> 40) * (1.0f / 16777216.0f);
+    };
+    const float ca = std::cos (angle), sa = std::sin (angle);
+    const float spacing = block / 6.0f;
+    const float streetReach = 180.0f;     // beyond this the streets are lost in the haze
+    for (int family = 0; family < 2; ++family)
+    {
+        // Family 0: streets of constant a (running along b); family 1: constant b.
+        const int kMax = static_cast<int> (streetReach * 1.6f / block);
+        for (int k = -kMax; k <= kMax; ++k)
+        {
+            const int64_t id = k * 2 + family;
+            if (hash (id, 1) > 0.8f)
+                continue;
+            const bool sodium = hash (id, 2) < 0.68f;
+            const float streetGain = 0.6f + 0.8f * hash (id, 3) + (hash (id, 4) < 0.06f ? 1.6f : 0.0f);
+            const float fixed = static_cast<float> (k) * block;
+
+            // The along-coordinate range for which the street lies between zNear and streetReach.
+            auto depthAt = [&] (float along)
+            {
+                return family == 0 ? -fixed * sa + along * ca : -along * sa + fixed * ca;
+            };
+            auto lateralAt = [&] (float along)
+            {
+                return family == 0 ? fixed * ca + along * sa : along * ca + fixed * sa;
+            };
+            const float d0 = family == 0 ? (zNear + fixed * sa) / ca : (fixed * ca - zNear) / sa;
+            const float d1 = family == 0 ? (streetReach + fixed * sa) / ca : (fixed * ca - streetReach) / sa;
+            float along = std::min (d0, d1), end = std::max (d0, d1);
+            int64_t lastLamp = std::numeric_limits<int64_t>::min();
+
+            while (along < end)
+            {
+                const float z = std::max (depthAt (along), zNear);
+                const float step = std::max (z * 0.0012f, 0.0005f);
+                along += step;
+                const float X = lateralAt (along);
+                const float Z = depthAt (along);
+                if (Z < zNear || Z > streetReach)
+                    continue;
+                const float xs = centreX + focal * X / Z;
+                if (xs < -3.0f || xs > sceneWidth + 3.0f)
+                    continue;
+                if (hash (id, static_cast<int64_t> (std::floor (along / (block * 2.5f)))) > 0.78f)
+                    continue;
+                if (riverOffset (X, Z) < 1.0f)
+                    continue;
+                const float ys = rowOfDepth (Z);
+                if (ys > hillEdge (std::clamp (xs, 0.0f, sceneWidth - 1.0f), brush) + 1.0f)
+                    continue;
+
+                const float fade = (0.02f + 0.98f * std::exp (-Z / 40.0f)) * std::pow (zNear / Z, 0.6f) * streetGain
+                                   * parkShade (X, Z);
+                const Rgb colour = sodium ? Rgb { 1.0f, 0.55f, 0.19f } : Rgb { 1.0f, 0.9f, 0.76f };
+                if (step < spacing)
+                {
+                    const auto lamp = static_cast<int64_t> (std::floor (along / spacing));
+                    if (lamp == lastLamp)
+                        continue;
+                    lastLamp = lamp;
+                    const float sigma = std::clamp (0.75f * std::pow (zNear / Z, 0.5f), 0.4f, 0.9f);
+                    const float e = 1.2f * fade * std::exp (rng.gauss() * 0.35f);
+                    lights.splat (xs, ys, sigma, colour * (e * (1.0f + 4.0f * sigma * sigma)));
+                }
+                else
+                {
+                    lights.splat (xs, ys, 0.45f, colour * (0.5f * fade * std::min (step / spacing, 3.0f)));
+                }
+            }
+        }
+    }
+
+    // Windows, yards, signs: scattered lights of every colour, densest in the districts.
+    const int count = 230000;
     for (int i = 0; i < count; ++i)
     {
         // Depth log-uniform with a bias toward the near rows, so the foreground keeps some
         // single, distinct points and the distance fills into a dense carpet.
-        const float t = std::pow (rng.uniform(), 1.25f);
-        const float z = zNear * std::pow (zFar / zNear, t);
-        const float halfWidth = 1.08f * centreX * z / focal;
-        float X = rng.range (-halfWidth, halfWidth);
-        float Z = z;
+        const float t = std::pow (rng.uniform(), 1.2f);
+        const float Z = zNear * std::pow (zFar / zNear, t);
+        const float halfWidth = 1.08f * centreX * Z / focal;
+        const float X = rng.range (-halfWidth, halfWidth);
 
-        const float keep = districtWeight (X, Z) / 2.2f;
-        if (! rng.chance (std::min (keep, 1.0f)))
-            continue;
-
-        // Turn into the grid's frame and snap most points onto a street.
-        float a = X * ca - Z * sa;
-        float b = X * sa + Z * ca;
-        const float kind = rng.uniform();
-        float energy = 1.0f;
-        if (kind < 0.42f)
-        {
-            a = std::round (a / block) * block + rng.gauss() * 0.01f;
-        }
-        else if (kind < 0.78f)
-        {
-            b = std::round (b / block) * block + rng.gauss() * 0.01f;
-        }
-        else
-        {
-            energy = 0.45f;   // a window or a yard light inside a block
-        }
-        X = a * ca + b * sa;
-        Z = -a * sa + b * ca;
-        if (Z < zNear * 0.98f)
+        const float keep = districtWeight (X, Z) / 2.6f * parkShade (X, Z)
+                           * std::clamp (0.45f + 0.2f * std::log (Z / zNear), 0.0f, 1.0f);
+        if (! rng.chance (std::min (keep, 1.0f)) || riverOffset (X, Z) < 1.0f)
             continue;
 
         float x, y;
@@ -306,22 +396,22 @@ juce::Image drawScene()
             continue;
 
         // Brightness: log-normal spread, dimmed by distance and haze.
-        const float spread = std::exp (rng.gauss() * 0.55f);
-        const float distance = std::pow (zNear / Z, 0.35f);
-        float e = 0.55f * energy * spread * distance * (0.25f + 0.75f * haze (Z));
-        if (rng.chance (0.015f))
-            e *= 3.5f;                        // a few brighter points: towers, stadium lights
-        const float sigma = std::clamp (0.9f * std::pow (zNear / Z, 0.6f), 0.35f, 1.1f);
+        const float spread = std::exp (rng.gauss() * 0.6f);
+        const float distance = std::pow (zNear / Z, 0.3f);
+        float e = 0.15f * spread * distance * (0.04f + 0.96f * haze (Z));
+        if (rng.chance (0.012f))
+            e *= 5.0f;                        // a few brighter points: towers, stadium lights
+        const float sigma = std::clamp (0.8f * std::pow (zNear / Z, 0.6f), 0.35f, 1.0f);
         lights.splat (x, y, sigma, lightColour (rng) * (e * 6.0f * sigma * sigma + e * 0.6f));
     }
 
     // Avenues and motorways with their light trails: curves on the ground plane.
-    for (int road = 0; road < 11; ++road)
+    for (int road = 0; road < 14; ++road)
     {
-        const bool motorway = road < 4;
+        const bool motorway = road < 5;
         float X0 = rng.range (-0.9f, 0.9f) * zNear * (motorway ? 1.6f : 3.0f);
         const float heading = rng.range (-0.9f, 0.9f);
-        const float bend = rng.range (-0.015f, 0.015f);
+        const float bend = rng.range (-0.25f, 0.25f);
         const float zStart = zNear * rng.range (0.98f, motorway ? 1.2f : 3.0f);
         const float zEnd = zStart * rng.range (8.0f, 60.0f);
         const Rgb headlights { 1.0f, 0.93f, 0.82f };
@@ -333,7 +423,7 @@ juce::Image drawScene()
         while (z < std::min (zEnd, zFar))
         {
             const float step = z * 0.0012f;
-            X += (heading + bend * (z - zStart)) * step;
+            X += (heading + bend * std::log (z / zStart)) * step;
             z += step;
             float x, y;
             project (X, z, x, y);
@@ -344,11 +434,11 @@ juce::Image drawScene()
 
             const float fade = (0.25f + 0.75f * haze (z)) * std::pow (zNear / z, 0.3f);
             const float laneSpacing = 0.02f * focal / z;      // pixels between the two carriageways
-            const float trail = (motorway ? 0.12f : 0.05f) * fade;
+            const float trail = (motorway ? 0.07f : 0.03f) * fade;
             lights.splat (x - laneSpacing, y, 0.5f, headlights * trail);
             lights.splat (x + laneSpacing, y, 0.5f, tail * (trail * 0.8f));
             if (rng.chance (motorway ? 0.05f : 0.08f))
-                lights.splat (x + rng.range (-2.0f, 2.0f) * laneSpacing, y, 0.6f, streetLamps * (0.9f * fade));
+                lights.splat (x + rng.range (-2.0f, 2.0f) * laneSpacing, y, 0.6f, streetLamps * (0.6f * fade));
         }
     }
 
@@ -362,11 +452,11 @@ juce::Image drawScene()
     juce::Image image (juce::Image::RGB, sceneWidth, sceneHeight, false);
     juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
 
-    const Rgb skyTop { 0.006f, 0.010f, 0.032f };
-    const Rgb skyMid { 0.018f, 0.040f, 0.110f };
-    const Rgb skyGlow { 0.16f, 0.32f, 0.62f };
-    const Rgb cityHaze { 0.20f, 0.16f, 0.16f };
-    const Rgb ground { 0.010f, 0.010f, 0.016f };
+    const Rgb skyTop { 0.0008f, 0.0016f, 0.0065f };
+    const Rgb skyMid { 0.003f, 0.007f, 0.025f };
+    const Rgb skyGlow { 0.045f, 0.17f, 0.62f };
+    const Rgb cityHaze { 0.09f, 0.06f, 0.05f };
+    const Rgb ground { 0.0004f, 0.0004f, 0.0007f };
 
     // Faint stars in the upper sky.
     Canvas stars (sceneWidth, sceneHeight);
@@ -389,22 +479,31 @@ juce::Image drawScene()
                 c = mix (skyTop, skyMid, std::pow (t, 1.4f));
                 const float glow = std::exp (-(horizon - fy) / 38.0f);
                 const float wide = std::exp (-(horizon - fy) / 120.0f);
-                c = c + skyGlow * (0.85f * glow) + Rgb { 0.05f, 0.09f, 0.18f } * wide;
+                c = c + skyGlow * glow + Rgb { 0.008f, 0.03f, 0.1f } * wide;
                 // The light of the city under the glow, strongest in the middle of the view.
                 const float dome = std::exp (-std::pow ((fx - 1010.0f) / 900.0f, 2.0f));
-                c = c + Rgb { 0.10f, 0.09f, 0.11f } * (glow * dome);
+                c = c + Rgb { 0.03f, 0.025f, 0.02f } * (glow * dome);
                 c = c + stars.at (x, y);
             }
             else
             {
                 const float below = fy - horizon;
-                c = mix (ground, Rgb { 0.05f, 0.045f, 0.06f }, std::exp (-below / 110.0f));
-                c = c + skyGlow * (0.55f * std::exp (-below / 5.0f));       // the glow sits on the horizon
-                c = c + cityHaze * (0.45f * std::exp (-below / 28.0f));
+                c = mix (ground, Rgb { 0.006f, 0.005f, 0.008f }, std::exp (-below / 110.0f));
+                c = c + skyGlow * (0.35f * std::exp (-below / 4.0f));       // the glow sits on the horizon
+                c = c + cityHaze * (0.45f * std::exp (-below / 28.0f)) + Rgb { 0.16f, 0.085f, 0.04f } * (0.5f * std::exp (-below / 14.0f));
                 const auto& l = lights.at (x, y);
                 const auto& gw = glowWide[static_cast<size_t> (y * sceneWidth + x)];
                 const auto& gn = glowNear[static_cast<size_t> (y * sceneWidth + x)];
-                c = c + l + gn * 0.9f + gw * 1.6f;
+                // Water: a faint sheen of the sky glow, darker toward the viewer.
+                const float z = depthOfRow (fy);
+                const float X = (fx - centreX) * z / focal;
+                const float water = riverOffset (X, z);
+                if (water < 1.2f)
+                {
+                    const float cover = std::clamp ((1.2f - water) * 5.0f, 0.0f, 1.0f);
+                    c = mix (c, Rgb { 0.0012f, 0.0022f, 0.006f } + skyGlow * (0.05f * std::exp (-below / 30.0f)), cover * 0.9f);
+                }
+                c = c + (l + gn * 0.7f + gw * 1.0f) * 1.5f;
             }
 
             // The hill in front, nearly black with a faint cool rim where it meets the city.
@@ -412,8 +511,9 @@ juce::Image drawScene()
             if (fy >= edge)
             {
                 const float depth = fy - edge;
-                Rgb hill { 0.004f, 0.005f, 0.008f };
-                hill = hill + Rgb { 0.02f, 0.025f, 0.04f } * std::exp (-depth / 3.0f);
+                Rgb hill { 0.00004f, 0.00005f, 0.00009f };
+                hill = hill + Rgb { 0.0012f, 0.0014f, 0.0024f } * std::exp (-depth / 2.5f)
+                            + Rgb { 0.0003f, 0.0004f, 0.0008f } * std::exp (-depth / 60.0f);
                 const float cover = std::clamp (depth + 0.5f, 0.0f, 1.0f);
                 c = mix (c, hill, cover);
             }
@@ -556,8 +656,17 @@ int main (int argc, char** argv)
     if (ok && preview != juce::File())
     {
         preview.createDirectory();
+        juce::Image wordmarkOnScene = scene1x.createCopy();
+        {
+            juce::Graphics g (wordmarkOnScene);
+            const auto wordmark = drawWordmark();
+            g.drawImageAt (wordmark.rescaled (wordmark.getWidth() / 3, wordmark.getHeight() / 3, juce::Graphics::highResamplingQuality), 20, 20);
+            g.drawImageAt (wordmark, -20, 380);
+        }
         ok = write (png, scene2x, preview.getChildFile ("scene@2x.png"))
-          && write (png, scene1x, preview.getChildFile ("scene@1x.png"));
+          && write (png, scene1x, preview.getChildFile ("scene@1x.png"))
+          && write (png, wordmarkOnScene, preview.getChildFile ("wordmark-on-scene.png"))
+          && write (png, scene2x.getClippedImage ({ 480, 200, 960, 504 }).createCopy(), preview.getChildFile ("scene@2x-centre.png"));
     }
     return ok ? 0 : 1;
 }
