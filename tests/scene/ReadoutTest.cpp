@@ -2,6 +2,8 @@
 
 #include "editor/SceneArt.h"
 
+#include "BinaryData.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,10 +26,21 @@ View makeView (bool hasValue, bool atPointer, bool peakFound, double hz, float d
     return v;
 }
 
+// The embedded typefaces, so that fitting does not depend on the machine's fonts.
+vantlekit::KitFonts embeddedFonts()
+{
+    vantlekit::KitFonts fonts;
+    fonts.regular = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
+                                                             (size_t) BinaryData::DMSansRegular_ttfSize);
+    fonts.bold = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf,
+                                                          (size_t) BinaryData::DMSansBold_ttfSize);
+    return fonts;
+}
+
 class ReadoutTest : public ::testing::Test
 {
 protected:
-    vantlekit::KitFonts fonts;  // system sans-serif: these tests compare texts, not widths
+    vantlekit::KitFonts fonts = embeddedFonts();
     spczkit::Readout readout { fonts, accent, nullptr };
 
     void SetUp() override { readout.setBounds (640, 448, 296, 88); }
