@@ -206,6 +206,11 @@ private:
 
     pictures::Store store = pictures::defaultStore();
 
+    // The legend and state tags as last drawn, kept while their flags, box and scale stay.
+    juce::Image tagSprite;
+    int tagSpriteKey = -1;
+    juce::Rectangle<int> tagSpriteBox;
+
     // What the last update repainted (picture rectangles) and how many repaints were asked for;
     // read by the tests.
     juce::RectangleList<int> lastList;

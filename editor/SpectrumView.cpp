@@ -1,0 +1,653 @@
+#include "editor/SpectrumView.h"
+
+#include "editor/SceneArt.h"
+#include "editor/SpectrumViewSpans.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace spczkit
+{
+
+namespace
+{
+constexpr double ln20 = 2.995732273553991;
+constexpr double ln1000 = 6.907755278982137;
+constexpr float quietNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Two column values are the same when equal or both NaN.
+inline bool sameY (float a, float b) noexcept
+{
+    return a == b || (std::isnan (a) && std::isnan (b));
+}
+
+// The light and glow levels: clamped to 0..1, moved in steps of 1/32, ignoring moves below 3/128.
+float stepped (float value, float stored) noexcept
+{
+    if (! std::isfinite (value))
+        value = 0.0f;
+
+    const float v = value < 0.0f ? 0.0f : std::min (1.0f, value);
+    if (v <= 0.0f)
+        return 0.0f;
+    if (std::abs (v - stored) < 0.0234375f)
+        return stored;
+    return std::max (0.03125f, std::round (v * 32.0f) / 32.0f);
+}
+} // namespace
+
+SpectrumView::SpectrumView (const vantlekit::KitFonts& kitFonts, juce::Colour accentColour,
+                            SceneArt* sceneArt)
+    : fonts (kitFonts), accent (accentColour), scene (sceneArt)
+{
+    setName ("Spectrum");
+    setTitle ("Spectrum");
+    setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    setOpaque (true);
+}
+
+SpectrumView::~SpectrumView() = default;
+
+//==============================================================================
+// Geometry
+
+float SpectrumView::plotWidth() const
+{
+    return (float) std::max (0, std::max (0, getWidth() - 40) - 10);
+}
+
+float SpectrumView::plotHeight() const
+{
+    return (float) std::max (0, std::max (0, getHeight() - 18) - 8);
+}
+
+juce::Rectangle<float> SpectrumView::plot() const
+{
+    return { 40.0f, 8.0f, plotWidth(), plotHeight() };
+}
+
+float SpectrumView::xOf (double hz) const
+{
+    const double t = (std::log (std::max (hz, 1.0)) - ln20) / ln1000;
+    return 40.0f + (float) t * plotWidth();
+}
+
+float SpectrumView::yOf (float db) const
+{
+    const float t = (current.topDb - db) / std::max (current.rangeDb, 1.0f);
+    return 8.0f + juce::jlimit (0.0f, 1.0f, t) * plotHeight();
+}
+
+void SpectrumView::setPictureStore (pictures::Store newStore)
+{
+    if (newStore == store)
+        return;
+
+    store = newStore;
+    builtScale = -1.0f;
+    needsFull = true;
+    drawn.valid = false;
+    repaint();
+}
+
+//==============================================================================
+// Pictures and lights
+
+bool SpectrumView::sameValues (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! sameY (a[i], b[i]))
+            return false;
+
+    return true;
+}
+
+bool SpectrumView::samePicture (const Picture& a, const Picture& b)
+{
+    return a.hasMain == b.hasMain && a.hasRef == b.hasRef && a.peakOn == b.peakOn
+        && a.refOn == b.refOn && a.refSilent == b.refSilent && a.frozen == b.frozen
+        && a.bypassed == b.bypassed && a.hasMarker == b.hasMarker && a.markerHz == b.markerHz
+        && a.markerDb == b.markerDb && sameValues (a.average, b.average)
+        && sameValues (a.peak, b.peak) && sameValues (a.ref, b.ref);
+}
+
+void SpectrumView::set (Picture&& picture)
+{
+    const bool sameScale = picture.rangeDb == current.rangeDb
+                        && picture.gridStepDb == current.gridStepDb
+                        && picture.topDb == current.topDb;
+    const bool same = sameScale && samePicture (current, picture);
+
+    current.average = std::move (picture.average);
+    current.peak = std::move (picture.peak);
+    current.ref = std::move (picture.ref);
+    picture.average.clear();
+    picture.peak.clear();
+    picture.ref.clear();
+    current.hasMain = picture.hasMain;
+    current.hasRef = picture.hasRef;
+    current.peakOn = picture.peakOn;
+    current.refOn = picture.refOn;
+    current.refSilent = picture.refSilent;
+    current.frozen = picture.frozen;
+    current.bypassed = picture.bypassed;
+    current.topDb = picture.topDb;
+    current.rangeDb = picture.rangeDb;
+    current.gridStepDb = picture.gridStepDb;
+    current.hasMarker = picture.hasMarker;
+    current.markerHz = picture.markerHz;
+    current.markerDb = picture.markerDb;
+
+    if (! sameScale)
+    {
+        builtScale = -1.0f;
+        needsFull = true;
+        lastWasWhole = true;
+        ++repaintRequests;
+        repaint();
+        return;
+    }
+
+    if (! same)
+        update();
+}
+
+void SpectrumView::setLights (Lights newLights)
+{
+    const float newLight = stepped (newLights.light, lights.light);
+    const float newGlow = stepped (newLights.glow, lights.glow);
+
+    double newHz = std::isfinite (newLights.hz) ? newLights.hz : lights.hz;
+    if (newGlow > 0.0f && lights.glow > 0.0f && std::abs (xOf (newHz) - xOf (lights.hz)) < 3.0f)
+        newHz = lights.hz;
+
+    if (newLight == lights.light && newGlow == lights.glow
+        && (newGlow <= 0.0f || newHz == lights.hz))
+        return;
+
+    lights = { newLight, newGlow, newHz };
+    update();
+}
+
+void SpectrumView::beginBatch()
+{
+    ++batchDepth;
+}
+
+void SpectrumView::endBatch()
+{
+    if (batchDepth <= 0)
+        return;
+
+    if (--batchDepth == 0 && pending)
+        update();
+}
+
+//==============================================================================
+// Frame state
+
+void SpectrumView::columnsY (const std::vector<float>& values, std::vector<float>& ys) const
+{
+    const int width = frame.isValid() ? frame.getWidth() : 0;
+    ys.assign ((size_t) width, quietNaN);
+
+    const int n = (int) values.size();
+    if (n == 0)
+        return;
+
+    const float s = builtScale;
+    const float W = plotWidth();
+    const int x1 = std::min (plotX1, width);
+
+    for (int c = std::max (plotX0, 0); c < x1; ++c)
+    {
+        float t = (((float) c + 0.5f) / s - 40.0f) * (float) n / W - 0.5f;
+        t = t < 0.0f ? 0.0f : std::min ((float) (n - 1), t);
+        const int i = (int) t;
+        const int j = std::min (i + 1, n - 1);
+        const float a = values[(size_t) i], b = values[(size_t) j];
+
+        if (std::isfinite (a) && std::isfinite (b))
+            ys[(size_t) c] = yOf (a + (t - (float) i) * (b - a)) * s;
+    }
+}
+
+void SpectrumView::stateNow (FrameState& state)
+{
+    const int width = frame.isValid() ? frame.getWidth() : 0;
+    const float s = builtScale;
+
+    state.showMain = current.hasMain && ! current.average.empty();
+    state.showPeak = current.hasMain && current.peakOn && ! current.peak.empty();
+    state.showRef = current.refOn && current.hasRef && ! current.ref.empty();
+
+    auto trace = [&] (bool shown, const std::vector<float>& values, std::vector<float>& ys)
+    {
+        if (shown)
+            columnsY (values, ys);
+        else
+            ys.assign ((size_t) width, quietNaN);
+    };
+    trace (state.showMain, current.average, state.avgY);
+    trace (state.showPeak, current.peak, state.peakY);
+    trace (state.showRef, current.ref, state.refY);
+
+    const int x0 = std::max (plotX0, 0);
+    const int x1 = std::min (plotX1, width);
+
+    // Movements below 0.3 pixels keep the drawn position, so jitter costs nothing.
+    if (drawn.valid && (int) drawn.avgY.size() == width && &state != &drawn)
+    {
+        auto keep = [&] (bool shownBefore, bool shownNow, const std::vector<float>& old,
+                         std::vector<float>& ys)
+        {
+            if (! (shownBefore && shownNow) || (int) old.size() != width)
+                return;
+
+            for (int c = x0; c < x1; ++c)
+            {
+                const float o = old[(size_t) c], v = ys[(size_t) c];
+                if (std::isfinite (o) && std::isfinite (v) && std::abs (o - v) < 0.3f)
+                    ys[(size_t) c] = o;
+            }
+        };
+        keep (drawn.showRef, state.showRef, drawn.refY, state.refY);
+        keep (drawn.showPeak, state.showPeak, drawn.peakY, state.peakY);
+        keep (drawn.showMain, state.showMain, drawn.avgY, state.avgY);
+    }
+
+    state.fillTop.assign ((size_t) width, plotBottom);
+    for (int c = x0; c < x1; ++c)
+    {
+        const float y = state.avgY[(size_t) c];
+        if (std::isfinite (y))
+            state.fillTop[(size_t) c] = juce::jlimit (plotTop, plotBottom,
+                                                      (int) std::ceil (y - 0.5f));
+    }
+
+    state.lightAlpha = juce::roundToInt (lights.light * 256.0f);
+    state.glowLevel = lights.glow;
+    state.glow.assign ((size_t) width, 0);
+    state.glowCentre = 0.0f;
+    state.glowX0 = state.glowX1 = plotX1;
+
+    if (lights.glow > 0.0f && x1 > x0)
+    {
+        state.glowCentre = xOf (lights.hz) * s;
+        const float half = 74.0f * s;
+        auto limited = [&] (float v)
+        {
+            return (int) juce::jlimit ((float) plotX0, (float) plotX1, v);
+        };
+        state.glowX0 = limited (std::floor (state.glowCentre - half));
+        state.glowX1 = limited (std::ceil (state.glowCentre + half));
+
+        for (int c = state.glowX0; c < state.glowX1; ++c)
+        {
+            const float d = ((float) c + 0.5f - state.glowCentre) / half;
+            if (std::abs (d) < 1.0f)
+                state.glow[(size_t) c] = juce::roundToInt (
+                    (std::cos (juce::MathConstants<float>::pi * d) + 1.0f) * lights.glow * 128.0f);
+        }
+    }
+
+    state.pointerX = pointerHz > 0.0 ? xOf (pointerHz) : -1.0f;
+
+    state.markerShown = current.hasMarker && current.hasMain && std::isfinite (current.markerHz)
+                     && std::isfinite (current.markerDb);
+    state.marker = state.markerShown
+                     ? juce::Point<float> (xOf (current.markerHz), yOf (current.markerDb))
+                     : juce::Point<float>();
+
+    state.bypassed = current.bypassed;
+    state.refOn = current.refOn;
+    state.refSilent = current.refSilent;
+    state.frozen = current.frozen;
+    state.valid = true;
+}
+
+//==============================================================================
+// The incremental update
+
+void SpectrumView::repaintArea (juce::Rectangle<int> area)
+{
+    ++repaintRequests;
+    repaint (area);
+}
+
+void SpectrumView::update()
+{
+    if (batchDepth > 0)
+    {
+        pending = true;
+        return;
+    }
+    pending = false;
+    ++updateRuns;
+    lastList.clear();
+    lastWasWhole = false;
+
+    if (builtScale <= 0.0f || getBounds() != builtBounds || frame.isNull() || needsFull
+        || ! drawn.valid)
+    {
+        needsFull = true;
+        lastWasWhole = true;
+        ++repaintRequests;
+        repaint();
+        return;
+    }
+
+    stateNow (next);
+
+    if (drawn.bypassed != next.bypassed || drawn.refOn != next.refOn
+        || drawn.refSilent != next.refSilent || drawn.frozen != next.frozen)
+    {
+        composeWhole();
+        lastWasWhole = true;
+        ++repaintRequests;
+        repaint();
+        return;
+    }
+
+    const int width = frame.getWidth();
+    const int x0 = std::max (plotX0, 0);
+    const int x1 = std::min (plotX1, width);
+    const float s = builtScale;
+
+    dirtyTop.assign ((size_t) width, INT_MAX);
+    dirtyBottom.assign ((size_t) width, INT_MIN);
+
+    auto widen = [this] (int c, int a, int b)
+    {
+        dirtyTop[(size_t) c] = std::min (dirtyTop[(size_t) c], a);
+        dirtyBottom[(size_t) c] = std::max (dirtyBottom[(size_t) c], b);
+    };
+
+    // Traces: every column whose run could change, with the neighbours that share its ends.
+    auto traceRows = [&] (const std::vector<float>& oldY, bool oldShown,
+                          const std::vector<float>& newY, bool newShown, float lw)
+    {
+        if (! oldShown && ! newShown)
+            return;
+
+        const float half = lw / 2.0f;
+        const Span span { x0, x1, (float) plotTop, (float) plotBottom };
+
+        for (int c = x0; c < x1; ++c)
+        {
+            if (oldShown && newShown)
+            {
+                bool differs = false;
+                for (int j = std::max (x0, c - 1); j <= std::min (c + 1, x1 - 1) && ! differs; ++j)
+                    differs = ! sameY (oldY[(size_t) j], newY[(size_t) j]);
+                if (! differs)
+                    continue;
+            }
+
+            auto mark = [&] (const std::vector<float>& ys)
+            {
+                float lo, hi;
+                if (span.run (ys, c, half, lo, hi))
+                    widen (c, (int) lo - 1, (int) std::ceil (hi) + 1);
+            };
+            if (oldShown)
+                mark (oldY);
+            if (newShown)
+                mark (newY);
+        }
+    };
+    traceRows (drawn.refY, drawn.showRef, next.refY, next.showRef, 1.6f * s);
+    traceRows (drawn.peakY, drawn.showPeak, next.peakY, next.showPeak, s);
+    traceRows (drawn.avgY, drawn.showMain, next.avgY, next.showMain, 1.6f * s);
+
+    // The fill under the average.
+    for (int c = x0; c < x1; ++c)
+    {
+        const int a = drawn.fillTop[(size_t) c], b = next.fillTop[(size_t) c];
+        if (a != b)
+            widen (c, std::min (a, b), std::max (a, b));
+    }
+
+    // Rows of the light band whose weight changes.
+    int lightTop = plotBottom, lightBottom = plotTop;
+    if (drawn.lightAlpha != next.lightAlpha)
+    {
+        for (int r = plotTop; r < plotBottom; ++r)
+        {
+            const int w = lightRows[(size_t) r];
+            if (((w * drawn.lightAlpha) >> 8) != ((w * next.lightAlpha) >> 8))
+            {
+                lightTop = std::min (lightTop, r);
+                lightBottom = std::max (lightBottom, r + 1);
+            }
+        }
+    }
+
+    // Columns of the glow whose weight changes.
+    int glowTopRow = plotBottom, glowLeft = plotX1, glowRight = plotX0;
+    if (drawn.glow != next.glow)
+    {
+        for (int r = plotTop; r < plotBottom; ++r)
+            if (glowRows[(size_t) r] > 0)
+            {
+                glowTopRow = r;
+                break;
+            }
+
+        const int from = std::max (std::min (drawn.glowX0, next.glowX0), x0);
+        const int to = std::min (std::max (drawn.glowX1, next.glowX1), x1);
+        for (int c = from; c < to; ++c)
+            if (drawn.glow[(size_t) c] != next.glow[(size_t) c])
+            {
+                glowLeft = std::min (glowLeft, c);
+                glowRight = std::max (glowRight, c + 1);
+            }
+    }
+
+    // Overlays: the pointer line and the marker box of each state that shows them.
+    auto markArea = [&] (juce::Rectangle<float> r)
+    {
+        const int ax0 = (int) std::floor (r.getX() * s);
+        const int ax1 = (int) std::ceil (r.getRight() * s);
+        const int ay0 = std::max ((int) std::floor (r.getY() * s) - 1, plotTop);
+        const int ay1 = std::min ((int) std::ceil (r.getBottom() * s) + 1, plotBottom);
+        if (ay1 <= ay0)
+            return;
+        for (int c = std::max (ax0 - 1, x0); c <= std::min (ax1, x1 - 1); ++c)
+            widen (c, ay0, ay1);
+    };
+
+    const auto plotArea = plot();
+    if (drawn.pointerX != next.pointerX)
+    {
+        for (const auto* st : { &drawn, &next })
+            if (st->pointerX >= 0.0f)
+                markArea ({ st->pointerX - 0.5f, plotArea.getY(), 1.0f, plotArea.getHeight() });
+    }
+
+    if (drawn.markerShown != next.markerShown || drawn.marker != next.marker)
+    {
+        for (const auto* st : { &drawn, &next })
+            if (st->markerShown)
+                markArea ({ st->marker.x - 7.0f, st->marker.y - 7.0f, 14.0f, 14.0f });
+    }
+
+    if (x0 >= x1)
+    {
+        std::swap (drawn, next);
+        return;
+    }
+
+    // Strips: tall narrow rectangles, merged when they lie close together.
+    const int strip = std::max (8, juce::roundToInt ((float) stripWidth * s));
+    const int gap = juce::roundToInt (6.0f * s);
+    const auto pictureBounds = frame.getBounds();
+    juce::RectangleList<int> list;
+
+    for (int c = x0; c < x1; c += strip)
+    {
+        const int end = std::min (c + strip, x1);
+        std::array<juce::Rectangle<int>, 3> found;
+        int count = 0;
+
+        int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+        for (int k = c; k < end; ++k)
+            if (dirtyBottom[(size_t) k] > dirtyTop[(size_t) k])
+            {
+                left = std::min (left, k);
+                right = std::max (right, k + 1);
+                top = std::min (top, dirtyTop[(size_t) k]);
+                bottom = std::max (bottom, dirtyBottom[(size_t) k]);
+            }
+        if (right > left)
+            found[(size_t) count++] = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+
+        if (lightBottom > lightTop)
+            found[(size_t) count++] = { c, lightTop, end - c, lightBottom - lightTop };
+
+        const int gl = std::max (c, glowLeft), gr = std::min (end, glowRight);
+        if (gl < gr && glowTopRow < plotBottom)
+            found[(size_t) count++] = { gl, glowTopRow, gr - gl, plotBottom - glowTopRow };
+
+        std::sort (found.begin(), found.begin() + count,
+                   [] (const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
+                   { return a.getY() < b.getY(); });
+
+        juce::Rectangle<int> group;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& r = found[(size_t) k];
+            if (r.isEmpty())
+                continue;
+            if (group.isEmpty())
+                group = r;
+            else if (r.getY() <= group.getBottom() + gap)
+                group = group.getUnion (r);
+            else
+            {
+                list.addWithoutMerging (group.getIntersection (pictureBounds));
+                group = r;
+            }
+        }
+        if (! group.isEmpty())
+            list.addWithoutMerging (group.getIntersection (pictureBounds));
+    }
+
+    std::swap (drawn, next);
+    lastList = list;
+    if (list.isEmpty())
+        return;
+
+    if (! drawn.bypassed)
+    {
+        if (lightBottom > lightTop)
+            relight (drawn, { plotX0, lightTop, plotX1 - plotX0, lightBottom - lightTop });
+        if (glowRight - glowLeft > 0 && plotBottom - glowTopRow > 0)
+            relight (drawn, { glowLeft, glowTopRow, glowRight - glowLeft, plotBottom - glowTopRow });
+    }
+
+    for (const auto& r : list)
+        composeRect (drawn, r);
+    drawOverlays (drawn, list);
+
+    for (const auto& r : list)
+    {
+        const int rx0 = (int) std::floor ((float) r.getX() / s);
+        const int ry0 = (int) std::floor ((float) r.getY() / s);
+        const int rx1 = (int) std::ceil ((float) r.getRight() / s);
+        const int ry1 = (int) std::ceil ((float) r.getBottom() / s);
+        repaintArea ({ rx0 - 1, ry0 - 1, rx1 - rx0 + 2, ry1 - ry0 + 2 });
+    }
+}
+
+void SpectrumView::composeWhole()
+{
+    needsFull = false;
+    pending = false;
+    stateNow (next);
+    std::swap (drawn, next);
+
+    const auto all = frame.getBounds();
+    relight (drawn, all);
+    composeRect (drawn, all);
+    drawOverlays (drawn, {});
+}
+
+//==============================================================================
+// Painting and the pointer
+
+void SpectrumView::paint (juce::Graphics& g)
+{
+    const float s = std::max (0.25f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (std::abs (s - builtScale) > 0.001f || getBounds() != builtBounds)
+        build (s);
+
+    if (needsFull || frame.isNull())
+        composeWhole();
+
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / builtScale));
+}
+
+void SpectrumView::pointerTo (double hz)
+{
+    if (std::abs (hz - pointerHz) < 1e-9)
+        return;
+
+    pointerHz = hz;
+    beginBatch();
+    pending = true;
+    if (onPointer)
+        onPointer (hz);
+    endBatch();
+}
+
+void SpectrumView::pointerAt (juce::Point<float> p)
+{
+    const auto area = plot();
+    double hz = 0.0;
+
+    if (p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom())
+    {
+        const double t = juce::jlimit (0.0, 1.0, (double) ((p.x - 40.0f) / area.getWidth()));
+        hz = 20.0 * std::pow (1000.0, t);
+    }
+
+    pointerTo (hz);
+}
+
+void SpectrumView::mouseMove (const juce::MouseEvent& event)
+{
+    pointerAt (event.position);
+}
+
+void SpectrumView::mouseDrag (const juce::MouseEvent& event)
+{
+    pointerAt (event.position);
+}
+
+void SpectrumView::mouseExit (const juce::MouseEvent&)
+{
+    pointerTo (0.0);
+}
+
+void SpectrumView::mouseUp (const juce::MouseEvent& event)
+{
+    // A popup-menu click is never a plain click. On Linux and Windows Control+left is not
+    // isPopupMenu(), so the right button and Control are checked as well.
+    const auto& mods = event.mods;
+    if (mods.isPopupMenu() || mods.isRightButtonDown() || mods.isCtrlDown())
+        return;
+
+    if (event.getDistanceFromDragStart() <= 3 && onClick)
+        onClick();
+}
+
+} // namespace spczkit

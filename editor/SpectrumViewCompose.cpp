@@ -1,0 +1,347 @@
+// The spectrum view's compositing: the background lit by the lights, the fill under the average,
+// the traces as anti-aliased vertical runs of pixels, and the overlays on top. Every operation
+// works on any picture rectangle, so the incremental update and the whole recomposition share it.
+
+#include "editor/SpectrumView.h"
+
+#include "editor/SpectrumViewSpans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace spczkit
+{
+
+namespace
+{
+const juce::Colour referenceColour { 0xFFF3A35C };
+
+struct Channels
+{
+    int r, g, b;
+};
+
+inline Channels channelsOf (const juce::Image::BitmapData& data) noexcept
+{
+    if (data.pixelFormat == juce::Image::RGB)
+        return { (int) juce::PixelRGB::indexR, (int) juce::PixelRGB::indexG, (int) juce::PixelRGB::indexB };
+    return { (int) juce::PixelARGB::indexR, (int) juce::PixelARGB::indexG, (int) juce::PixelARGB::indexB };
+}
+
+inline void toward (juce::uint8* p, const Channels& ch, int r, int g, int b, int w) noexcept
+{
+    p[ch.r] = (juce::uint8) blend::channel (p[ch.r], r, w);
+    p[ch.g] = (juce::uint8) blend::channel (p[ch.g], g, w);
+    p[ch.b] = (juce::uint8) blend::channel (p[ch.b], b, w);
+}
+
+// Row segment of n pixels: out = a moved toward b with the per-column weights.
+void mixRow (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, const int* w, int n,
+             int ps) noexcept
+{
+    if (ps == 4)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            uint32_t p, q;
+            std::memcpy (&p, a + 4 * i, 4);
+            std::memcpy (&q, b + 4 * i, 4);
+            const uint32_t m = blend::packed (p, q, (uint32_t) w[i]);
+            std::memcpy (out + 4 * i, &m, 4);
+        }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = w[i];
+        for (int j = 0; j < ps; ++j)
+            out[ps * i + j] = (juce::uint8) blend::channel (a[ps * i + j], b[ps * i + j], k);
+    }
+}
+
+// The picture rectangle of a component rectangle at scale s.
+juce::Rectangle<int> pictureRect (juce::Rectangle<float> r, float s)
+{
+    return juce::Rectangle<int>::leftTopRightBottom (
+        (int) std::floor (r.getX() * s), (int) std::floor (r.getY() * s),
+        (int) std::ceil (r.getRight() * s), (int) std::ceil (r.getBottom() * s));
+}
+} // namespace
+
+void SpectrumView::relight (const FrameState& state, juce::Rectangle<int> area)
+{
+    const int x0 = std::max (area.getX(), plotX0);
+    const int y0 = std::max (area.getY(), plotTop);
+    const int x1 = std::min ({ area.getRight(), plotX1, base.getWidth() });
+    const int y1 = std::min ({ area.getBottom(), plotBottom, base.getHeight() });
+    if (x1 <= x0 || y1 <= y0)
+        return;
+
+    const juce::Image::BitmapData b0 (base, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b1 (lit, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData t0 (baseTinted, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData t1 (litTinted, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData m0 (mixed, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData m1 (mixedTinted, juce::Image::BitmapData::readWrite);
+
+    weights.resize ((size_t) std::max (frame.getWidth(), x1), 0);
+    const int ps = m0.pixelStride;
+    const int n = x1 - x0;
+    const bool glowing = state.glowX1 > state.glowX0;
+
+    for (int r = y0; r < y1; ++r)
+    {
+        const int a = (lightRows[(size_t) r] * state.lightAlpha) >> 8;
+        const int gr = glowRows[(size_t) r];
+        int any = 0;
+
+        if (gr > 0 && glowing)
+        {
+            for (int c = x0; c < x1; ++c)
+            {
+                const int g = (c >= state.glowX0 && c < state.glowX1)
+                                ? (state.glow[(size_t) c] * gr) >> 8 : 0;
+                any |= weights[(size_t) c] = std::max (a, g);
+            }
+        }
+        else
+        {
+            const int w = std::max (a, 0);
+            std::fill (weights.begin() + x0, weights.begin() + x1, w);
+            any = w;
+        }
+
+        const size_t offset = (size_t) x0 * (size_t) ps;
+        if (any == 0)
+        {
+            std::memcpy (m0.getLinePointer (r) + offset, b0.getLinePointer (r) + offset, (size_t) (n * ps));
+            std::memcpy (m1.getLinePointer (r) + offset, t0.getLinePointer (r) + offset, (size_t) (n * ps));
+            continue;
+        }
+
+        mixRow (m0.getLinePointer (r) + offset, b0.getLinePointer (r) + offset,
+                b1.getLinePointer (r) + offset, weights.data() + x0, n, ps);
+        mixRow (m1.getLinePointer (r) + offset, t0.getLinePointer (r) + offset,
+                t1.getLinePointer (r) + offset, weights.data() + x0, n, ps);
+    }
+}
+
+void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (frame.getBounds());
+    if (area.isEmpty())
+        return;
+
+    const juce::Image& above = state.bypassed ? base : mixed;
+    const juce::Image& fill = state.bypassed ? base : mixedTinted;
+    const float alphaScale = state.bypassed ? 0.35f : 1.0f;
+
+    juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData upper (above, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData lower (fill, juce::Image::BitmapData::readOnly);
+    const int ps = out.pixelStride;
+    const int x0 = area.getX(), x1 = area.getRight();
+    const bool oneSource = &above == &fill;
+    const int* tops = state.fillTop.data();
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* dst = out.getLinePointer (y);
+        const auto* a = upper.getLinePointer (y);
+        const auto* b = lower.getLinePointer (y);
+
+        if (oneSource)
+        {
+            std::memcpy (dst + x0 * ps, a + x0 * ps, (size_t) ((x1 - x0) * ps));
+            continue;
+        }
+
+        int x = x0;
+        while (x < x1)
+        {
+            const bool under = y >= tops[x];
+            int e = x + 1;
+            while (e < x1 && (y >= tops[e]) == under)
+                ++e;
+            std::memcpy (dst + x * ps, (under ? b : a) + x * ps, (size_t) ((e - x) * ps));
+            x = e;
+        }
+    }
+
+    const Channels ch = channelsOf (out);
+
+    if (state.bypassed)
+    {
+        const int k = juce::roundToInt (56.32f * 0.35f);
+        const int cx0 = std::max (x0, plotX0), cx1 = std::min (x1, plotX1);
+        const int cy0 = std::max (area.getY(), plotTop), cy1 = std::min (area.getBottom(), plotBottom);
+        for (int y = cy0; y < cy1; ++y)
+        {
+            auto* row = out.getLinePointer (y);
+            for (int x = cx0; x < cx1; ++x)
+                if (y >= tops[x])
+                    toward (row + x * ps, ch, accent.getRed(), accent.getGreen(), accent.getBlue(), k);
+        }
+    }
+
+    auto& bitmap = out;
+    const float s = builtScale;
+    if (state.showRef)
+        drawSpans (bitmap, state.refY, referenceColour, 0.95f * alphaScale, 1.6f * s, area);
+    if (state.showPeak)
+        drawSpans (bitmap, state.peakY, juce::Colours::white, 0.55f * alphaScale, s, area);
+    if (state.showMain)
+        drawSpans (bitmap, state.avgY, accent, alphaScale, 1.6f * s, area);
+}
+
+void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector<float>& ys,
+                              juce::Colour colour, float alpha, float width,
+                              juce::Rectangle<int> area) const
+{
+    const int c0 = std::max (area.getX(), plotX0);
+    const int c1 = std::min ({ area.getRight(), plotX1, (int) ys.size() });
+    const float half = width / 2.0f;
+    const float a256 = alpha * 256.0f;
+    const Span span { plotX0, plotX1, (float) plotTop, (float) plotBottom };
+    const Channels ch = channelsOf (bitmap);
+    const int cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
+    const int ps = bitmap.pixelStride;
+
+    for (int c = c0; c < c1; ++c)
+    {
+        float lo, hi;
+        if (! span.run (ys, c, half, lo, hi))
+            continue;
+
+        const int r0 = std::max ((int) lo, area.getY());
+        const int r1 = std::min ((int) std::ceil (hi), area.getBottom());
+        for (int r = r0; r < r1; ++r)
+        {
+            const float coverage = std::min ((float) r + 1.0f, hi) - std::max ((float) r, lo);
+            if (coverage <= 0.0f)
+                continue;
+
+            const int k = juce::roundToInt (std::min (coverage, 1.0f) * a256);
+            toward (bitmap.getLinePointer (r) + c * ps, ch, cr, cg, cb, k);
+        }
+    }
+}
+
+void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleList<int>& list)
+{
+    const float s = builtScale;
+    const auto plotArea = plot();
+    const float H = plotArea.getHeight();
+    const auto box = list.getBounds();
+
+    auto wanted = [&] (juce::Rectangle<float> r)
+    {
+        return list.isEmpty() || pictureRect (r, s).expanded (1).intersects (box);
+    };
+
+    const bool pointer = state.pointerX >= 0.0f
+                      && wanted ({ state.pointerX - 0.5f, 8.0f, 1.0f, H });
+    const bool marker = state.markerShown
+                     && wanted ({ state.marker.x - 7.0f, state.marker.y - 7.0f, 14.0f, 14.0f });
+    const bool tags = (state.refOn || state.bypassed || state.frozen)
+                   && wanted ({ 40.0f, 8.0f, plotArea.getWidth(), 20.0f });
+
+    if (! (pointer || marker || tags))
+        return;
+
+    // Each overlay is drawn into a transparent picture of its own box first and then blended into
+    // the frame at a whole-pixel offset. A blend is a per-pixel operation, so the overlay's pixels
+    // come out the same whether the frame is recomposed whole or only in rectangles that cut
+    // through it; drawing anti-aliased shapes and text straight into a clipped frame does not
+    // guarantee that at fractional scales.
+    juce::Graphics g (frame);
+    if (! list.isEmpty())
+        g.reduceClipRegion (list);
+
+    // The overlays stay inside the plot, where the update can erase them again: a marker ring
+    // near the plot's edge or a pointer line on its last column would otherwise leave traces in
+    // the margins that no update repaints.
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (plotX0, plotTop, plotX1, plotBottom));
+
+    auto blendIn = [&g, s] (juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& draw)
+    {
+        const auto box = pictureRect (area, s);
+        if (box.isEmpty())
+            return;
+        juce::Image sprite (juce::Image::ARGB, box.getWidth(), box.getHeight(), true,
+                            juce::SoftwareImageType());
+        {
+            juce::Graphics sg (sprite);
+            sg.addTransform (juce::AffineTransform::scale (s).translated ((float) -box.getX(),
+                                                                          (float) -box.getY()));
+            draw (sg);
+        }
+        g.drawImageAt (sprite, box.getX(), box.getY());
+    };
+
+    if (pointer)
+    {
+        const juce::Rectangle<float> line (state.pointerX - 0.5f, 8.0f, 1.0f, H);
+        blendIn (line, [&line] (juce::Graphics& sg)
+        {
+            sg.setColour (juce::Colours::white.withAlpha (0.22f));
+            sg.fillRect (line);
+        });
+    }
+
+    if (marker)
+    {
+        const auto m = state.marker;
+        blendIn ({ m.x - 7.0f, m.y - 7.0f, 14.0f, 14.0f }, [this, m] (juce::Graphics& sg)
+        {
+            sg.setColour (juce::Colours::white);
+            sg.fillEllipse (m.x - 3.5f, m.y - 3.5f, 7.0f, 7.0f);
+            sg.setColour (accent);
+            sg.drawEllipse (m.x - 5.5f, m.y - 5.5f, 11.0f, 11.0f, 1.5f);
+        });
+    }
+
+    if (tags)
+    {
+        // The tags only change with their flags, the size and the scale: their picture is kept.
+        const juce::Rectangle<float> band (40.0f, 8.0f, plotArea.getWidth(), 20.0f);
+        const int key = (state.refOn ? 1 : 0) | (state.refSilent ? 2 : 0)
+                      | (state.bypassed ? 4 : 0) | (state.frozen ? 8 : 0);
+        const auto box = pictureRect (band, s);
+
+        if (tagSprite.isNull() || key != tagSpriteKey || box != tagSpriteBox)
+        {
+            tagSpriteKey = key;
+            tagSpriteBox = box;
+            tagSprite = juce::Image (juce::Image::ARGB, std::max (1, box.getWidth()),
+                                     std::max (1, box.getHeight()), true, juce::SoftwareImageType());
+            juce::Graphics sg (tagSprite);
+            sg.addTransform (juce::AffineTransform::scale (s).translated ((float) -box.getX(),
+                                                                          (float) -box.getY()));
+            if (state.refOn)
+            {
+                const auto font = fonts.get (true, 10.0f, 0.14f);
+                const float w = font.getStringWidthFloat ("INPUT");
+                sg.setColour (accent);
+                sg.fillRoundedRectangle (50.0f, 18.0f, 13.0f, 3.0f, 1.5f);
+                sg.setColour (referenceColour);
+                sg.fillRoundedRectangle (50.0f + std::ceil (w) + 34.0f, 18.0f, 13.0f, 3.0f, 1.5f);
+            }
+
+            for (const auto& item : tagLayout().texts)
+            {
+                sg.setColour (item.colour);
+                sg.setFont (item.font);
+                sg.drawText (item.text, item.area, item.justification, false);
+            }
+        }
+
+        if (! box.isEmpty())
+            g.drawImageAt (tagSprite, box.getX(), box.getY());
+    }
+}
+
+} // namespace spczkit
