@@ -1,0 +1,223 @@
+#include "processor/SpecEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+    const float qnan = std::numeric_limits<float>::quiet_NaN();
+    const float pinf = std::numeric_limits<float>::infinity();
+
+    struct PreparedEngine : ::testing::Test
+    {
+        PreparedEngine() { engine.prepared.store (true); }
+        std::unique_ptr<SpecEngine> owned = std::make_unique<SpecEngine>();
+        SpecEngine& engine = *owned;
+    };
+
+    std::vector<float> ramp (int n, float scale)
+    {
+        std::vector<float> v ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            v[(size_t) i] = scale * (float) (i % 17 - 8) / 8.0f;
+        return v;
+    }
+}
+
+TEST (SpecEngineBlockPeak, TakesLargestMagnitudeNaNNeverInfinityAlways)
+{
+    const struct { std::vector<float> block; float peak; } cases[] = {
+        { {}, 0.0f },
+        { { 0.25f }, 0.25f },
+        { { -0.75f, 0.5f, 0.1f }, 0.75f },
+        { std::vector<float> (37, qnan), 0.0f },
+        { { qnan, 0.5f, qnan, -0.25f, qnan, qnan, qnan, qnan, qnan, 0.125f }, 0.5f },
+        { { 0.1f, -pinf, 0.2f }, pinf },
+        { { qnan, pinf, qnan }, pinf },
+        { ramp (1000, 0.9f), 0.9f },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        EXPECT_EQ (SpecEngine::blockPeak (c.block.data(), (int) c.block.size()), c.peak) << "case " << i;
+    }
+
+    // The position of the largest value inside the vector lanes does not matter.
+    for (int at = 0; at < 23; ++at)
+    {
+        std::vector<float> v (23, 0.1f);
+        v[(size_t) at] = -0.8f;
+        EXPECT_EQ (SpecEngine::blockPeak (v.data(), 23), 0.8f) << at;
+    }
+}
+
+TEST_F (PreparedEngine, NaNBlockLeavesPeaksUnchangedInfinitySetsThem)
+{
+    const float half[4] = { 0.5f, -0.5f, 0.5f, -0.5f };
+    engine.process (half, half, half, half, 4, false);
+
+    const std::vector<float> nans (64, qnan);
+    engine.process (nans.data(), nans.data(), nans.data(), nans.data(), 64, false);
+    EXPECT_EQ (engine.mainLeftPeak.load(), 0.5f);
+    EXPECT_EQ (engine.mainRightPeak.load(), 0.5f);
+    EXPECT_EQ (engine.sideLeftPeak.load(), 0.5f);
+    EXPECT_EQ (engine.sideRightPeak.load(), 0.5f);
+
+    const float withInf[3] = { 0.0f, pinf, 0.0f };
+    engine.process (withInf, half, half, half, 3, false);
+    EXPECT_EQ (engine.mainLeftPeak.load(), pinf);
+    EXPECT_EQ (engine.mainRightPeak.load(), 0.5f);
+}
+
+TEST_F (PreparedEngine, PeaksGrowUntilTakenAndTheLargerOfTwoWins)
+{
+    const float a[2] = { 0.3f, -0.2f };
+    const float b[2] = { 0.1f, 0.6f };
+    const float c[2] = { 0.05f, 0.02f };
+
+    engine.process (a, nullptr, nullptr, nullptr, 2, false);
+    engine.process (b, nullptr, nullptr, nullptr, 2, false);
+    engine.process (c, nullptr, nullptr, nullptr, 2, false);
+    EXPECT_EQ (engine.mainLeftPeak.exchange (0.0f), 0.6f);
+
+    engine.process (c, nullptr, nullptr, nullptr, 2, false);
+    EXPECT_EQ (engine.mainLeftPeak.exchange (0.0f), 0.05f);
+    EXPECT_EQ (engine.mainLeftPeak.load(), 0.0f);
+}
+
+TEST_F (PreparedEngine, MonoMainFillsBothChannels)
+{
+    const auto left = ramp (300, 0.7f);
+    engine.consumers.store (1);
+    engine.process (left.data(), nullptr, nullptr, nullptr, 300, true);
+
+    EXPECT_EQ (engine.mainLeftPeak.load(), engine.mainRightPeak.load());
+    ASSERT_EQ (engine.mainStream.fifo.getNumReady(), 300);
+    for (int i = 0; i < 300; ++i)
+    {
+        EXPECT_EQ (engine.mainStream.left[(size_t) i], left[(size_t) i]);
+        EXPECT_EQ (engine.mainStream.right[(size_t) i], left[(size_t) i]);
+    }
+}
+
+TEST_F (PreparedEngine, SidechainPresenceFollowsTheLastProcessedBlock)
+{
+    const float x[4] = { 0.1f, 0.2f, 0.3f, 0.4f };
+    const float side[4] = { -0.9f, 0.0f, 0.0f, 0.0f };
+
+    engine.process (x, x, side, nullptr, 4, false);
+    EXPECT_TRUE (engine.sidechainPresent.load());
+    EXPECT_EQ (engine.sideLeftPeak.load(), 0.9f);
+    EXPECT_EQ (engine.sideRightPeak.load(), 0.9f);  // mono sidechain: right takes the left
+
+    engine.process (x, x, nullptr, nullptr, 4, false);
+    EXPECT_FALSE (engine.sidechainPresent.load());
+
+    engine.process (x, x, side, side, 4, false);
+    EXPECT_TRUE (engine.sidechainPresent.load());
+
+    // Blocks that return early leave the flag and the peaks as they were.
+    engine.mainLeftPeak.store (0.0f);
+    engine.process (x, x, nullptr, nullptr, 0, false);
+    engine.process (nullptr, x, nullptr, nullptr, 4, false);
+    engine.prepared.store (false);
+    engine.process (x, x, nullptr, nullptr, 4, false);
+    EXPECT_TRUE (engine.sidechainPresent.load());
+    EXPECT_EQ (engine.mainLeftPeak.load(), 0.0f);
+}
+
+TEST_F (PreparedEngine, StreamsOnlyWithConsumerAndStreamFlag)
+{
+    const auto x = ramp (128, 0.5f);
+    const struct { int consumers; bool stream; bool streamed; } cases[] = {
+        { 0, false, false }, { 0, true, false }, { 1, false, false }, { 1, true, true }, { 2, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        engine.mainStream.discardAll();
+        engine.sideStream.discardAll();
+        engine.mainLeftPeak.store (0.0f);
+        engine.sideLeftPeak.store (0.0f);
+        engine.consumers.store (c.consumers);
+
+        engine.process (x.data(), x.data(), x.data(), x.data(), 128, c.stream);
+
+        EXPECT_EQ (engine.mainStream.fifo.getNumReady(), c.streamed ? 128 : 0) << c.consumers << c.stream;
+        EXPECT_EQ (engine.sideStream.fifo.getNumReady(), c.streamed ? 128 : 0) << c.consumers << c.stream;
+        EXPECT_EQ (engine.mainLeftPeak.load(), 0.5f);
+        EXPECT_EQ (engine.sideLeftPeak.load(), 0.5f);
+    }
+
+    // Not prepared: nothing at all.
+    engine.mainStream.discardAll();
+    engine.prepared.store (false);
+    engine.consumers.store (1);
+    engine.mainLeftPeak.store (0.0f);
+    engine.process (x.data(), x.data(), nullptr, nullptr, 128, true);
+    EXPECT_EQ (engine.mainStream.fifo.getNumReady(), 0);
+    EXPECT_EQ (engine.mainLeftPeak.load(), 0.0f);
+}
+
+TEST (PairStream, OverflowDropsTheNewestFrames)
+{
+    spcz::PairStream stream;
+    const int capacity = spcz::PairStream::defaultCapacity;
+    EXPECT_EQ (stream.fifo.getTotalSize(), capacity);
+
+    // Leave exactly 600 free slots (the FIFO keeps one slot free).
+    std::vector<float> filler ((size_t) capacity, 0.0f);
+    ASSERT_EQ (stream.push (filler.data(), nullptr, capacity - 1 - 600), capacity - 1 - 600);
+    ASSERT_EQ (stream.fifo.getFreeSpace(), 600);
+
+    // Read some so that the free space wraps around the end of the buffers.
+    int s1, n1, s2, n2;
+    stream.fifo.prepareToRead (1000, s1, n1, s2, n2);
+    stream.fifo.finishedRead (n1 + n2);
+    ASSERT_EQ (stream.push (filler.data(), nullptr, 1000), 1000);
+    ASSERT_EQ (stream.fifo.getFreeSpace(), 600);
+
+    std::vector<float> left (1000), right (1000);
+    std::iota (left.begin(), left.end(), 1.0f);
+    for (size_t i = 0; i < right.size(); ++i)
+        right[i] = -left[i];
+
+    EXPECT_EQ (stream.push (left.data(), right.data(), 1000), 600);
+    EXPECT_EQ (stream.fifo.getFreeSpace(), 0);
+    EXPECT_EQ (stream.push (left.data(), right.data(), 10), 0);
+
+    // The last 600 ready frames are the first 600 of the block, in order.
+    const int ready = stream.fifo.getNumReady();
+    stream.fifo.prepareToRead (ready, s1, n1, s2, n2);
+    std::vector<float> gotL, gotR;
+    for (int i = 0; i < n1; ++i) { gotL.push_back (stream.left[(size_t) (s1 + i)]); gotR.push_back (stream.right[(size_t) (s1 + i)]); }
+    for (int i = 0; i < n2; ++i) { gotL.push_back (stream.left[(size_t) (s2 + i)]); gotR.push_back (stream.right[(size_t) (s2 + i)]); }
+    stream.fifo.finishedRead (n1 + n2);
+
+    ASSERT_EQ ((int) gotL.size(), capacity - 1);
+    for (int i = 0; i < 600; ++i)
+    {
+        EXPECT_EQ (gotL[gotL.size() - 600 + (size_t) i], (float) (i + 1));
+        EXPECT_EQ (gotR[gotR.size() - 600 + (size_t) i], -(float) (i + 1));
+    }
+}
+
+TEST (PairStream, StartsSilentAndDiscardsEverything)
+{
+    spcz::PairStream stream (1024);
+    for (int i = 0; i < 1024; ++i)
+    {
+        EXPECT_EQ (stream.left[(size_t) i], 0.0f);
+        EXPECT_EQ (stream.right[(size_t) i], 0.0f);
+    }
+    const float x[5] = { 1, 2, 3, 4, 5 };
+    EXPECT_EQ (stream.push (x, x, 5), 5);
+    stream.discardAll();
+    EXPECT_EQ (stream.fifo.getNumReady(), 0);
+    EXPECT_EQ (stream.push (x, x, 0), 0);
+}
