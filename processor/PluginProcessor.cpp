@@ -1,43 +1,10 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/VantleEditor.h"
+
 #include <cmath>
 
 const char* const SPCZProduct::name = "Veyrant Spectrum Analyzer";
-
-namespace
-{
-    // Stands in for the product editor: registers as an analysis consumer for its lifetime and
-    // runs the analysis at the editor's frame rate.
-    class SPCZPlainEditor : public juce::AudioProcessorEditor, private juce::Timer
-    {
-    public:
-        explicit SPCZPlainEditor (SPCZProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
-        {
-            processor.startAnalysis();
-            setSize (960, 600);
-            startTimerHz (20);
-        }
-
-        ~SPCZPlainEditor() override
-        {
-            stopTimer();
-            processor.stopAnalysis();
-            processor.frozen.store (false);
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.fillAll (juce::Colours::black);
-            g.setColour (juce::Colours::white);
-            g.drawText (SPCZProduct::name, getLocalBounds(), juce::Justification::centred);
-        }
-
-    private:
-        void timerCallback() override { processor.analyseNow(); }
-
-        SPCZProcessor& processor;
-    };
-}
 
 SPCZProcessor::SPCZProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -156,7 +123,7 @@ juce::AudioProcessorParameter* SPCZProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* SPCZProcessor::createEditor()
 {
-    return new SPCZPlainEditor (*this);
+    return new VantleEditor (*this);
 }
 
 bool SPCZProcessor::hasEditor() const { return true; }

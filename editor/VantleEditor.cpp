@@ -1,0 +1,419 @@
+#include "editor/VantleEditor.h"
+
+#include "editor/EmbeddedResource.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String scaleOwner ("SpectrumAnalyzer");
+
+constexpr int tipDelayMs = 700;
+constexpr int minWidth = 720, minHeight = 450, maxWidth = 1920, maxHeight = 1200;
+constexpr double aspectRatio = 1.6;
+
+// The product line runs from x 24 to x 234 of the header.
+constexpr float productLeft = 24.0f;
+constexpr float productRight = 234.0f;
+
+juce::Typeface::Ptr typefaceFrom (const char* fileName)
+{
+    int size = 0;
+    if (const char* data = resource (fileName, size); data != nullptr && size > 0)
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return {};
+}
+} // namespace
+
+//==============================================================================
+const juce::Rectangle<int> VantleEditor::rangeBox      { 40, 86, 210, 30 };
+const juce::Rectangle<int> VantleEditor::resolutionBox { 710, 86, 210, 30 };
+const juce::Rectangle<int> VantleEditor::viewBox       { 24, 140, 912, 296 };
+const juce::Rectangle<int> VantleEditor::sourceBox     { 330, 480, 290, 30 };
+const juce::Rectangle<int> VantleEditor::readoutBox    { 640, 448, 296, 88 };
+const juce::Rectangle<int> VantleEditor::peakBox       { 360, 558, 92, 28 };
+const juce::Rectangle<int> VantleEditor::resetBox      { 462, 558, 84, 28 };
+const juce::Rectangle<int> VantleEditor::refBox        { 556, 558, 84, 28 };
+const juce::Rectangle<int> VantleEditor::freezeBox     { 650, 558, 120, 28 };
+
+//==============================================================================
+const char* const VantleEditor::Tips::spectrum =
+    "THE SPECTRUM\nThe filled trace is the average (SPEED), the thin white line the highest level each "
+    "frequency has reached (PEAK). Point at a peak to read its frequency, note and level; click to start "
+    "the peak line again.";
+const char* const VantleEditor::Tips::readout =
+    "THE READING\nThe peak under the pointer (or the frequency there), or the loudest peak while the "
+    "pointer is away: its frequency, its note and how far off it is in cents, and its level (dB, the true "
+    "level of a tone, whatever the TILT).";
+const char* const VantleEditor::Tips::range = "RANGE\nHow many dB the display shows, down from its top line.";
+const char* const VantleEditor::Tips::resolution =
+    "RESOLUTION\nThe FFT size: bigger shows finer detail in the low end and reacts a little slower.";
+const char* const VantleEditor::Tips::tilt =
+    "TILT\nTilts the display round 1 kHz, in dB per octave, so a balanced mix reads flat. 4.5 is the usual "
+    "setting; 3 makes pink noise flat; 0 shows each frequency's true level.";
+const char* const VantleEditor::Tips::speed =
+    "SPEED\nHow long the average takes to follow the music (its time constant): short to watch each hit, "
+    "long to see the balance of a whole section.";
+const char* const VantleEditor::Tips::source =
+    "SOURCE\nWhat is analysed: the stereo signal, its middle or its sides, or one channel.";
+const char* const VantleEditor::Tips::menu =
+    "MENU\nPresets, reset to default, save and load preset files, check for updates.";
+const char* const VantleEditor::Tips::save = "SAVE\nSave these settings as a preset file.";
+const char* const VantleEditor::Tips::presetField =
+    "PRESET\nThe preset these settings came from. Click for the list.";
+const char* const VantleEditor::Tips::previous = "PREVIOUS PRESET";
+const char* const VantleEditor::Tips::next = "NEXT PRESET";
+const char* const VantleEditor::Tips::a = "A\nEdit settings A.";
+const char* const VantleEditor::Tips::b = "B\nEdit settings B.";
+const char* const VantleEditor::Tips::copy = "A>B\nOn A: copy A to B. On B: copy A over these settings.";
+const char* const VantleEditor::Tips::undo = "UNDO\nCtrl+Z";
+const char* const VantleEditor::Tips::redo = "REDO\nCtrl+Shift+Z or Ctrl+Y";
+const char* const VantleEditor::Tips::settings = "SETTINGS\nWindow size, MIDI, notices, about.";
+const char* const VantleEditor::Tips::help = "HELP\nOpens the manual.";
+const char* const VantleEditor::Tips::engage =
+    "ENGAGE\nOn: the display follows the audio. Off: it stops (the host's bypass). The audio passes "
+    "untouched either way.";
+const char* const VantleEditor::Tips::peak =
+    "PEAK\nShows the highest level each frequency has reached, as a thin white line.";
+const char* const VantleEditor::Tips::reset =
+    "RESET\nStarts the peak line again (a click on the display does the same).";
+const char* const VantleEditor::Tips::ref =
+    "REF\nShows the sidechain input's spectrum in a second colour: route a reference track (or another "
+    "track) to the sidechain to compare the two.";
+const char* const VantleEditor::Tips::freeze =
+    "FREEZE\nHolds the picture so you can read it at leisure; click again to follow the audio.";
+
+juce::StringArray VantleEditor::Tips::rangeChoices()
+{
+    return { "60 DB\nThe top 60 dB: small differences stand out.",
+             "90 DB\nThe top 90 dB: a mix and its quiet parts.",
+             "120 DB\nThe top 120 dB: noise floors, reverb tails and fades." };
+}
+
+juce::StringArray VantleEditor::Tips::resolutionChoices()
+{
+    return { "2048\nFast and coarse.",
+             "4096\nThe balance of detail and speed.",
+             "8192\nThe finest detail, for the low end." };
+}
+
+juce::StringArray VantleEditor::Tips::sourceChoices()
+{
+    return { "STEREO\nBoth channels (their mean power): what you hear.",
+             "MID\nThe middle: what is in both channels.",
+             "SIDE\nThe sides: what differs between the channels (the width).",
+             "L\nThe left channel alone.",
+             "R\nThe right channel alone." };
+}
+
+//==============================================================================
+VantleEditor::VantleEditor (SPCZProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      clockMs ([] { return juce::Time::getMillisecondCounterHiRes(); }),
+      processor (p),
+      content (*this),
+      menuKey (fonts, "Menu", vantle::Icon::menu, {}),
+      saveKey (fonts, "Save", vantle::Icon::save, {}),
+      previousKey (fonts, "Previous preset", vantle::Icon::previous, {}),
+      nextKey (fonts, "Next preset", vantle::Icon::next, {}),
+      aKey (fonts, "A", vantle::Icon::none, "A"),
+      bKey (fonts, "B", vantle::Icon::none, "B"),
+      copyKey (fonts, "A>B", vantle::Icon::none, "A>B"),
+      undoKey (fonts, "Undo", vantle::Icon::undo, {}),
+      redoKey (fonts, "Redo", vantle::Icon::redo, {}),
+      settingsKey (fonts, "Settings", vantle::Icon::settings, {}),
+      helpKey (fonts, "Help", vantle::Icon::help, {}),
+      presetField (fonts),
+      inMeter (fonts, "IN"),
+      refMeter (fonts, "REF"),
+      engageKey (fonts),
+      tooltips (this, tipDelayMs)
+{
+    const auto& colours = vantle::palette();
+
+    // Typefaces, shared by both kit namespaces.
+    fonts.regular = typefaceFrom ("DMSans-Regular.ttf");
+    fonts.bold = typefaceFrom ("DMSans-Bold.ttf");
+    kitFonts.regular = fonts.regular;
+    kitFonts.bold = fonts.bold;
+
+    {
+        int size = 0;
+        if (const char* data = resource ("talm-samples-wordmark-white.png", size); data != nullptr && size > 0)
+            wordmark = juce::ImageCache::getFromMemory (data, size);
+    }
+
+    lookAndFeel = std::make_unique<vantle::LookAndFeel> (fonts);
+    setLookAndFeel (lookAndFeel.get());
+    tooltips.setLookAndFeel (lookAndFeel.get());
+
+    addAndMakeVisible (content);
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setOpaque (true);
+
+    view = std::make_unique<spczkit::SpectrumView> (kitFonts, colours.accent, &scene);
+    view->setBounds (viewBox);
+    view->setTooltip (Tips::spectrum);
+    view->onClick = [this] { processor.resetPeaks(); };
+    view->onPointer = [this] (double) { refreshSpectrum (0.0, 0.0f); };
+    content.addAndMakeVisible (*view);
+
+    readout = std::make_unique<spczkit::Readout> (kitFonts, colours.accent, &scene);
+    readout->setBounds (readoutBox);
+    readout->setTooltip (Tips::readout);
+    content.addAndMakeVisible (*readout);
+
+    for (auto* key : { &menuKey, &saveKey, &previousKey, &nextKey, &aKey, &bKey, &copyKey, &undoKey,
+                       &redoKey, &settingsKey, &helpKey })
+        content.addAndMakeVisible (*key);
+
+    menuKey.setBounds (240, 6, 28, 28);
+    saveKey.setBounds (272, 6, 28, 28);
+    presetField.setBounds (304, 6, 216, 28);
+    previousKey.setBounds (524, 6, 28, 28);
+    nextKey.setBounds (556, 6, 28, 28);
+    aKey.setBounds (684, 6, 28, 28);
+    bKey.setBounds (716, 6, 28, 28);
+    copyKey.setBounds (748, 6, 44, 28);
+    undoKey.setBounds (804, 6, 28, 28);
+    redoKey.setBounds (836, 6, 28, 28);
+    settingsKey.setBounds (876, 6, 28, 28);
+    helpKey.setBounds (908, 6, 28, 28);
+
+    content.addAndMakeVisible (presetField);
+    menuKey.setTooltip (Tips::menu);
+    saveKey.setTooltip (Tips::save);
+    presetField.setTooltip (Tips::presetField);
+    previousKey.setTooltip (Tips::previous);
+    nextKey.setTooltip (Tips::next);
+    aKey.setTooltip (Tips::a);
+    bKey.setTooltip (Tips::b);
+    copyKey.setTooltip (Tips::copy);
+    undoKey.setTooltip (Tips::undo);
+    redoKey.setTooltip (Tips::redo);
+    settingsKey.setTooltip (Tips::settings);
+    helpKey.setTooltip (Tips::help);
+
+    content.addAndMakeVisible (inMeter);
+    inMeter.setBounds (24, 544, 120, 56);
+    content.addAndMakeVisible (refMeter);
+    refMeter.setBounds (212, 544, 120, 56);
+
+    content.addAndMakeVisible (engageKey);
+    engageKey.setBounds (800, 552, 136, 40);
+    engageKey.setTooltip (Tips::engage);
+
+    bypassParam = processor.apvts.getParameter ("bypass");
+
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
+
+    setWantsKeyboardFocus (true);
+
+    setOpaque (true);
+    setResizable (true, false);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio (aspectRatio);
+
+    processor.startAnalysis();
+    refreshKeys();
+
+    const float stored = windowsize::load (scaleOwner);
+    setSize (juce::roundToInt ((float) designWidth * stored), juce::roundToInt ((float) designHeight * stored));
+
+    saveSize.action = [this] { windowsize::save (scaleOwner, (float) getWidth() / (float) designWidth); };
+    sizeLoaded = true;
+
+    refreshSpectrum (0.0, 0.0f);
+    updateTimer();
+}
+
+VantleEditor::~VantleEditor()
+{
+    saveSize.stopTimer();
+    stopTimer();
+
+    processor.stopAnalysis();
+    processor.frozen.exchange (false);
+
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (this);
+
+    releaseLearn();
+
+    tooltips.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VantleEditor::visibilityChanged()      { updateTimer(); }
+void VantleEditor::parentHierarchyChanged() { updateTimer(); }
+
+void VantleEditor::paint (juce::Graphics& g)
+{
+    // The canvas covers (0, 0, width, 600 x scale); a window of another height (a host that does
+    // not keep the aspect ratio) shows ground around it rather than stale pixels.
+    juce::RectangleList<int> uncovered (getLocalBounds());
+    uncovered.subtract (content.getBoundsInParent());
+    if (uncovered.isEmpty())
+        return;
+
+    g.setColour (vantle::palette().ground);
+    g.fillRectList (uncovered);
+}
+
+void VantleEditor::resized()
+{
+    const float s = (float) getWidth() / (float) designWidth;
+    content.setTransform (juce::AffineTransform::scale (s));
+
+    if (lookAndFeel != nullptr)
+        lookAndFeel->menuScale = juce::jlimit (0.75f, 1.5f, s);
+
+    if (sizeLoaded)
+        saveSize.restart();
+
+    updateTimer();
+}
+
+void VantleEditor::setScale (float scale)
+{
+    const float s = juce::jlimit (windowsize::minScale, windowsize::maxScale, scale);
+    setSize (juce::roundToInt ((float) designWidth * s), juce::roundToInt ((float) designHeight * s));
+}
+
+bool VantleEditor::fitsUserArea (juce::Rectangle<int> userArea, float scale)
+{
+    return (float) userArea.getWidth() >= (float) designWidth * scale
+        && (float) userArea.getHeight() >= (float) designHeight * scale + 32.0f;
+}
+
+bool VantleEditor::sizeFits (float scale) const
+{
+    const auto area = isShowing() ? getScreenBounds() : juce::Rectangle<int> (0, 0, 1, 1);
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    const auto* display = displays.getDisplayForRect (area, false);
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return true;
+
+    return fitsUserArea (display->userArea, scale);
+}
+
+juce::StringArray VantleEditor::readoutTexts() const
+{
+    juce::StringArray texts;
+    const auto& shown = readout->shownTexts();
+    if (! shown.empty())
+    {
+        for (const auto& item : shown)
+            texts.add (item.text);
+        return texts;
+    }
+    for (const auto& item : readout->checkLayout().texts)
+        texts.add (item.text);
+    return texts;
+}
+
+spczkit::Readout::View VantleEditor::readoutView() const { return readout->currentView(); }
+
+const spczkit::SpectrumView::Picture& VantleEditor::currentPicture() const { return view->currentPicture(); }
+
+//==============================================================================
+VantleEditor::Content::Content (VantleEditor& owner) : editor (owner) {}
+
+void VantleEditor::Content::paint (juce::Graphics& g)
+{
+    const auto& colours = vantle::palette();
+
+    editor.scene.draw (g, { 0.0f, 0.0f });
+
+    g.setColour (colours.ground);
+    g.fillRect (0, 0, designWidth, 40);
+    g.fillRect (0, 544, designWidth, 56);
+
+    g.setColour (juce::Colours::white.withAlpha (0.16f));
+    g.fillRect (346, 554, 1, 36);
+    g.fillRect (786, 554, 1, 36);
+
+    if (editor.wordmark.isValid())
+    {
+        const float w = (float) editor.wordmark.getWidth() * 10.0f / (float) editor.wordmark.getHeight();
+        g.setOpacity (1.0f);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (editor.wordmark, { 24.0f, 8.0f, w, 10.0f }, juce::RectanglePlacement::stretchToFit, false);
+    }
+
+    auto draw = [&g] (const vantle::Layout& layout)
+    {
+        for (const auto& item : layout.texts)
+        {
+            g.setColour (item.colour);
+            g.setFont (item.font);
+            g.drawText (item.text, item.area, item.justification, false);
+        }
+    };
+    draw (layout());
+    draw (groupLabels());
+}
+
+vantle::Layout VantleEditor::Content::layout() const
+{
+    const auto& colours = vantle::palette();
+    const auto& fonts = editor.fonts;
+    const juce::String word ("VEYRANT"), line ("SPECTRUM ANALYZER");
+    constexpr float kerning = 0.1f;
+
+    auto widthAt = [&] (float size)
+    {
+        const auto bold = fonts.get (true, size, kerning);
+        const auto regular = fonts.get (false, size, kerning);
+        return bold.getStringWidthFloat (word) + bold.getStringWidthFloat (" ") + regular.getStringWidthFloat (line);
+    };
+
+    float size = 9.5f;
+    while (widthAt (size) + productLeft > productRight)
+    {
+        size -= 0.25f;
+        if (size <= 7.5f)
+        {
+            size = 7.5f;
+            break;
+        }
+    }
+
+    const auto bold = fonts.get (true, size, kerning);
+    const auto regular = fonts.get (false, size, kerning);
+    const float w1 = std::ceil (bold.getStringWidthFloat (word)) + 1.0f;
+    const float x2 = productLeft + w1 + regular.getStringWidthFloat (" ");
+
+    vantle::Layout result;
+    result.texts.push_back ({ word, bold, { productLeft, 21.0f, w1, 14.0f },
+                              juce::Justification::centredLeft, colours.text });
+    result.texts.push_back ({ line, regular, { x2, 21.0f, productRight - x2, 14.0f },
+                              juce::Justification::centredLeft, colours.textDim });
+    return result;
+}
+
+vantle::Layout VantleEditor::Content::groupLabels() const
+{
+    const auto& colours = vantle::palette();
+    const auto font = editor.fonts.get (true, 10.5f, 0.18f);
+
+    vantle::Layout result;
+    auto add = [&] (const char* text, juce::Rectangle<int> box)
+    {
+        result.texts.push_back ({ text, font,
+                                  juce::Rectangle<float> ((float) box.getX(), (float) box.getY() - 18.0f,
+                                                          (float) box.getWidth(), 14.0f),
+                                  juce::Justification::centred, colours.text });
+    };
+    add ("RANGE", rangeBox);
+    add ("RESOLUTION", resolutionBox);
+    add ("SOURCE", sourceBox);
+    return result;
+}

@@ -1,0 +1,226 @@
+// The plug-in's editor window: a fixed 960 x 600 design canvas, scaled as a whole to the window,
+// that paints the background scene, the header and footer bands, the wordmark, the product line
+// and the group labels, and holds every control. A timer (the frame loop, EditorFrameLoop.cpp)
+// brings the analysers' spectra to the display and the readout, feeds the meters and the lights,
+// and keeps the keys in line with the processor.
+//
+// Message thread only, except parameterValueChanged, which any thread may call: it only raises
+// an atomic flag that the next tick reads.
+//
+// The frame timer runs only while the editor is showing on the screen. A driver that renders the
+// editor off screen (a test, the host program's picture mode) calls timerCallback() itself; the
+// clock it reads is `clockMs`, which such a driver may replace.
+#pragma once
+
+#include "editor/Readout.h"
+#include "editor/SceneArt.h"
+#include "editor/SpectrumView.h"
+#include "editor/WindowSize.h"
+#include "kit/HeaderKeys.h"
+#include "kit/KitBase.h"
+#include "kit/KitLookAndFeel.h"
+#include "kit/LedMeter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SPCZProcessor;
+
+namespace spcz
+{
+class SpectrumAnalyser;
+}
+
+struct VantleEditorProbe;  // test and benchmark access to the frame loop's state
+
+class VantleEditor : public juce::AudioProcessorEditor,
+                     public juce::Timer,
+                     public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit VantleEditor (SPCZProcessor& processor);
+    ~VantleEditor() override;
+
+    //==============================================================================
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // One frame of the loop (see EditorFrameLoop.cpp).
+    void timerCallback() override;
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    //==============================================================================
+    // Resizes the editor to `scale` (clamped to 0.75..2.0) times the design size.
+    void setScale (float scale);
+
+    // Whether an editor of `scale` fits on the display under it (the primary display when it is
+    // not showing); true when there is no display at all.
+    bool sizeFits (float scale) const;
+
+    // Whether a display whose user area is `userArea` takes an editor of `scale`: at least
+    // 960 x scale wide and 600 x scale + 32 high.
+    static bool fitsUserArea (juce::Rectangle<int> userArea, float scale);
+
+    // Ticks per second of the frame loop: 4 while idling; else displayHz, halved (never below 4)
+    // when pixelsPerUnit x width / 960 is above 1.5.
+    static int tickRate (bool idling, double pixelsPerUnit, int width);
+
+    // The texts the readout shows now (FREQUENCY label, frequency, NOTE label, note, cents when
+    // present, LEVEL label, level, status), as the host program prints them.
+    juce::StringArray readoutTexts() const;
+
+    // The view of the readout last handed over.
+    spczkit::Readout::View readoutView() const;
+
+    // The picture last handed to the display.
+    const spczkit::SpectrumView::Picture& currentPicture() const;
+
+    // The clock of the frame loop in milliseconds (juce::Time::getMillisecondCounterHiRes by
+    // default). Only differences between two readings are used.
+    std::function<double()> clockMs;
+
+    //==============================================================================
+    // One pixel column of the spectrum plot and the FFT bins it covers.
+    struct Column
+    {
+        int firstBin = 0;            // first bin inside the column
+        int lastBin = -1;            // last bin inside the column; below firstBin when none is
+        double centreBin = 0.0;      // the centre frequency as a fractional bin index
+        float octavesFrom1k = 0.0f;  // log2 (centre / 1000), for the tilt
+        bool inRange = false;        // the centre lies below half the sample rate
+    };
+
+    // The design canvas: 960 x 600 in its own coordinates, scaled by the editor's transform.
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (VantleEditor& owner);
+
+        void paint (juce::Graphics& g) override;
+
+        // The product line ("VEYRANT" in bold, then "SPECTRUM ANALYZER"), fitted into x 24..234.
+        vantle::Layout layout() const;
+
+        // "RANGE", "RESOLUTION" and "SOURCE" above their choice rows.
+        vantle::Layout groupLabels() const;
+
+        VantleEditor& editor;
+    };
+
+    // Stores the window scale 500 ms after the last resize.
+    using SaveSize = windowsize::SaveSize;
+
+    // Every control's tooltip: a title, a line break and a body.
+    struct Tips
+    {
+        static const char* const spectrum;
+        static const char* const readout;
+        static const char* const range;
+        static const char* const resolution;
+        static const char* const tilt;
+        static const char* const speed;
+        static const char* const source;
+        static const char* const menu;
+        static const char* const save;
+        static const char* const presetField;
+        static const char* const previous;
+        static const char* const next;
+        static const char* const a;
+        static const char* const b;
+        static const char* const copy;
+        static const char* const undo;
+        static const char* const redo;
+        static const char* const settings;
+        static const char* const help;
+        static const char* const engage;
+        static const char* const peak;
+        static const char* const reset;
+        static const char* const ref;
+        static const char* const freeze;
+
+        // One tip per choice of each choice row, in choice order.
+        static juce::StringArray rangeChoices();
+        static juce::StringArray resolutionChoices();
+        static juce::StringArray sourceChoices();
+    };
+
+    // The surface finish given to every kit control (pearl) and the display's frame rate.
+    static constexpr int finish = 4;
+    static constexpr int displayHz = 20;
+
+    // Design size and the layout boxes, in design units.
+    static constexpr int designWidth = 960;
+    static constexpr int designHeight = 600;
+    static const juce::Rectangle<int> rangeBox, resolutionBox, viewBox, sourceBox, readoutBox,
+                                      peakBox, resetBox, refBox, freezeBox;
+
+private:
+    friend struct VantleEditorProbe;
+
+    // EditorFrameLoop.cpp
+    void updateTimer();
+    void refreshSpectrum (double seconds, float refPeak);
+    void columnsOf (const spcz::SpectrumAnalyser& analyser, bool peak, float tilt,
+                    std::vector<float>& out);
+    void driveLights (double seconds, float mainPeak);
+    void refreshKeys();
+    void releaseLearn();
+    int plotColumns() const;
+
+    //==============================================================================
+    SPCZProcessor& processor;
+    SceneArt scene;
+    vantle::Fonts fonts;
+    vantlekit::KitFonts kitFonts;
+    std::unique_ptr<vantle::LookAndFeel> lookAndFeel;
+    juce::Image wordmark;
+    Content content;
+    std::unique_ptr<spczkit::SpectrumView> view;
+    std::unique_ptr<spczkit::Readout> readout;
+
+    vantle::DarkKey menuKey, saveKey, previousKey, nextKey, aKey, bKey, copyKey, undoKey, redoKey,
+                    settingsKey, helpKey;
+    vantle::PresetField presetField;
+    vantle::LedMeter inMeter, refMeter;
+    vantle::EngageKey engageKey;
+
+    juce::TooltipWindow tooltips;
+
+    // Frame-loop and learn state.
+    juce::RangedAudioParameter* bypassParam = nullptr;
+    std::atomic<bool> knobsDirty { true };
+    std::vector<Column> columnTable;
+    int columnBins = 0;
+    int columnCount = 0;
+    double columnBinHz = 0.0;
+    std::vector<float> lastAverage;
+    juce::String learnTarget;
+    double lastTickMs = 0.0;
+    double quietSeconds = 0.0;
+    double refSilentSeconds = 0.0;
+    bool idling = false;
+    int tickCount = 0;
+    bool meterTick = true;
+    float heldPeaks[4] {};
+    double heldSeconds = 0.0;
+    spczkit::SpectrumView::Lights shownLights;
+    float lightLevel = 0.0f;
+    float glowLevel = 0.0f;
+    float glowTarget = 0.0f;
+    double glowHz = 1000.0;
+    double loudestHz = 1000.0;
+
+    SaveSize saveSize;
+    bool sizeLoaded = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantleEditor)
+};

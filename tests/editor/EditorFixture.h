@@ -1,0 +1,188 @@
+// Shared set-up of the editor tests: a prepared processor, its editor on a clock the test moves,
+// signals played through the processor block by block, and access to the frame loop's state.
+#pragma once
+
+#include "editor/VantleEditor.h"
+#include "editor/WindowSize.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+struct VantleEditorProbe
+{
+    static bool idling (const VantleEditor& e) { return e.idling; }
+    static bool meterTick (const VantleEditor& e) { return e.meterTick; }
+    static int tickCount (const VantleEditor& e) { return e.tickCount; }
+    static double heldSeconds (const VantleEditor& e) { return e.heldSeconds; }
+    static double quietSeconds (const VantleEditor& e) { return e.quietSeconds; }
+    static bool knobsDirty (const VantleEditor& e) { return e.knobsDirty.load(); }
+    static bool sizeLoaded (const VantleEditor& e) { return e.sizeLoaded; }
+
+    static const std::vector<VantleEditor::Column>& columns (const VantleEditor& e) { return e.columnTable; }
+    static int columnBins (const VantleEditor& e) { return e.columnBins; }
+    static double columnBinHz (const VantleEditor& e) { return e.columnBinHz; }
+    static int columnCount (const VantleEditor& e) { return e.columnCount; }
+
+    static void columnsOf (VantleEditor& e, const spcz::SpectrumAnalyser& a, bool peak, float tilt,
+                           std::vector<float>& out)
+    {
+        e.columnsOf (a, peak, tilt, out);
+    }
+
+    static spczkit::SpectrumView& view (VantleEditor& e) { return *e.view; }
+    static spczkit::Readout& readout (VantleEditor& e) { return *e.readout; }
+    static vantle::LedMeter& inMeter (VantleEditor& e) { return e.inMeter; }
+    static vantle::LedMeter& refMeter (VantleEditor& e) { return e.refMeter; }
+    static VantleEditor::Content& content (VantleEditor& e) { return e.content; }
+    static vantle::LookAndFeel& lookAndFeel (VantleEditor& e) { return *e.lookAndFeel; }
+    static windowsize::SaveSize& saveSize (VantleEditor& e) { return e.saveSize; }
+    static juce::TooltipWindow& tooltips (VantleEditor& e) { return e.tooltips; }
+    static vantle::EngageKey& engageKey (VantleEditor& e) { return e.engageKey; }
+    static vantle::PresetField& presetField (VantleEditor& e) { return e.presetField; }
+};
+
+namespace editortest
+{
+
+// Puts a component on the (Xvfb) desktop so that it is showing; false without a display.
+bool showOnDesktop (juce::Component& component);
+
+inline juce::File scaleFile() { return windowsize::file ("SpectrumAnalyzer"); }
+
+// A signal: the sample value of each channel (main left, main right, side left, side right) at
+// sample index n.
+using Signal = std::function<void (int64_t n, float* out4)>;
+
+inline Signal silence()
+{
+    return [] (int64_t, float* out) { out[0] = out[1] = out[2] = out[3] = 0.0f; };
+}
+
+inline Signal tone (double hz, double dbfs, double sampleRate = 48000.0, bool sidechain = false)
+{
+    const double amplitude = std::pow (10.0, dbfs / 20.0);
+    return [=] (int64_t n, float* out)
+    {
+        const float x = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) n / sampleRate));
+        out[0] = out[1] = x;
+        out[2] = out[3] = sidechain ? x : 0.0f;
+    };
+}
+
+// The processor prepared at a sample rate, and its editor ticking on the test's clock.
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scaleFile().deleteFile();
+        processor = std::make_unique<SPCZProcessor>();
+        processor->prepareToPlay (sampleRate, blockSize);
+        openEditor();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        scaleFile().deleteFile();
+    }
+
+    void openEditor()
+    {
+        editor = std::make_unique<VantleEditor> (*processor);
+        editor->clockMs = [this] { return nowMs; };
+    }
+
+    void prepare (double rate)
+    {
+        sampleRate = rate;
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    // Plays `ms` milliseconds of the signal through the processor, then runs one tick that the
+    // clock sees `ms` later than the previous one.
+    void play (double ms, const Signal& signal)
+    {
+        const int total = (int) std::lround (sampleRate * ms / 1000.0);
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        float frame[4];
+
+        for (int done = 0; done < total;)
+        {
+            const int n = std::min (blockSize, total - done);
+            buffer.setSize (4, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                signal (position + i, frame);
+                for (int c = 0; c < 4; ++c)
+                    buffer.setSample (c, i, frame[c]);
+            }
+            processor->processBlock (buffer, midi);
+            position += n;
+            done += n;
+        }
+
+        tick (ms);
+    }
+
+    // Plays `seconds` of the signal at the loop's full rate (one tick every 50 ms).
+    void playFor (double seconds, const Signal& signal)
+    {
+        for (int i = 0, n = (int) std::lround (seconds * 20.0); i < n; ++i)
+            play (50.0, signal);
+    }
+
+    void tick (double ms)
+    {
+        nowMs += ms;
+        editor->timerCallback();
+    }
+
+    void pointAt (double hz)
+    {
+        auto& view = VantleEditorProbe::view (*editor);
+        const auto plot = view.plot();
+        const float x = plot.getX() + (float) (std::log (hz / 20.0) / std::log (1000.0)) * plot.getWidth();
+        moveMouse ({ x, plot.getCentreY() });
+    }
+
+    void moveMouse (juce::Point<float> position)
+    {
+        auto& view = VantleEditorProbe::view (*editor);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f,
+                                      0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, position, now, 0, false);
+        view.mouseMove (event);
+    }
+
+    void leavePlot()
+    {
+        auto& view = VantleEditorProbe::view (*editor);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f,
+                                      0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, {}, now, 0, false);
+        view.mouseExit (event);
+    }
+
+    void setParameter (const char* id, float plainValue)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int64_t position = 0;
+    double nowMs = 100000.0;
+    std::unique_ptr<SPCZProcessor> processor;
+    std::unique_ptr<VantleEditor> editor;
+};
+
+} // namespace editortest
