@@ -222,10 +222,10 @@ std::vector<float> makeBrush (Rng& rng)
 Rgb lightColour (Rng& rng)
 {
     const float pick = rng.uniform();
-    if (pick < 0.52f) return { 1.0f, 0.55f, 0.18f };   // sodium orange
-    if (pick < 0.72f) return { 1.0f, 0.72f, 0.38f };   // warm amber
-    if (pick < 0.93f) return { 1.0f, 0.92f, 0.78f };   // warm white
-    return { 0.82f, 0.90f, 1.0f };                       // cool white
+    if (pick < 0.42f) return { 1.0f, 0.55f, 0.18f };   // sodium orange
+    if (pick < 0.60f) return { 1.0f, 0.72f, 0.38f };   // warm amber
+    if (pick < 0.84f) return { 1.0f, 0.94f, 0.84f };   // warm white
+    return { 0.86f, 0.92f, 1.0f };                       // cool white
 }
 
 // Attenuation of a light at depth z by the haze over the city.
@@ -513,7 +513,7 @@ juce::Image drawScene()
                 const float depth = fy - edge;
                 Rgb hill { 0.00004f, 0.00005f, 0.00009f };
                 hill = hill + Rgb { 0.0012f, 0.0014f, 0.0024f } * std::exp (-depth / 2.5f)
-                            + Rgb { 0.0003f, 0.0004f, 0.0008f } * std::exp (-depth / 60.0f);
+                            + Rgb { 0.00008f, 0.0001f, 0.0002f } * std::exp (-depth / 60.0f);
                 const float cover = std::clamp (depth + 0.5f, 0.0f, 1.0f);
                 c = mix (c, hill, cover);
             }
