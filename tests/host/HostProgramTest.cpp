@@ -5,6 +5,8 @@
 
 #include "processor/SpecAnalyser.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,7 +39,7 @@ TEST (HostProgram, HelpListsEveryOption)
     for (const char* option : { "--main", "--sidechain", "--tone", "--side-tone", "--level", "--no-sidechain", "--rate",
                                 "--block", "--seconds", "--fast", "--report-every", "--analysis-rate", "--set", "--ref",
                                 "--cc", "--map", "--learn", "--state-in", "--state-out", "--program", "--list-programs",
-                                "--preset", "--window", "--png", "--scale", "--print-readout", "--help" })
+                                "--preset", "--window", "--console", "--png", "--scale", "--print-readout", "--help" })
         EXPECT_NE (r.out.find (option), std::string::npos) << option;
 }
 
@@ -240,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P (
                    "The preset was not loaded: \"bad.txt\" is not a Veyrant Spectrum Analyzer preset." },
         BadInput { "MissingPreset", { "--fast", "--preset", "@dir/gone.spectrumpreset" },
                    "The preset was not loaded: \"gone.spectrumpreset\" could not be found." },
-        BadInput { "ToneAndMainFile", { "--fast", "--tone", "440", "--main", "@dir/44k.wav" }, "use one" }),
+        BadInput { "ToneAndMainFile", { "--fast", "--tone", "440", "--main", "@dir/44k.wav" }, "use one" },
+        BadInput { "PngInMissingFolder", { "--png", "@dir/no/such/x.png", "--seconds", "0.2" }, "cannot be written" },
+        BadInput { "FastWithPng", { "--fast", "--png", "@dir/x.png" }, "option --fast excludes --window and --png" },
+        BadInput { "ConsoleWithWindow", { "--console", "--window" }, "option --console excludes" },
+        BadInput { "ScaleOutOfRange", { "--png", "@dir/x.png", "--scale", "9" }, "option --scale: 9 is outside" }),
     [] (const ::testing::TestParamInfo<BadInput>& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
@@ -346,3 +352,25 @@ TEST (HostProgram, PresetFileSetsItsValuesAndNamesThePreset)
                std::string::npos)
         << cut.err;
 }
+
+#if __has_include("editor/VantleEditor.h")
+TEST (HostProgram, PngModeWritesTheEditorsPictureAtTheGivenScale)
+{
+    TempFolder temp;
+    const auto png = temp.file ("editor.png");
+    const auto r = runHost ({ "--png", png.getFullPathName().toStdString(), "--seconds", "0.5", "--scale", "0.5", "--tone",
+                              "1000", "--print-readout" });
+    ASSERT_EQ (r.status, 0) << joined (r);
+    ASSERT_TRUE (png.existsAsFile());
+
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 480);
+    EXPECT_EQ (image.getHeight(), 300);
+    EXPECT_NE (lineAfter (r, "png: ").find ("(480 x 300)"), std::string::npos) << r.out;
+    // The readout's texts as the editor shows them.
+    EXPECT_NE (lineAfter (r, "readout: ").find ("HZ"), std::string::npos) << r.out;
+    // Half a second of signal was played in real time while the editor ticked.
+    EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
+}
+#endif

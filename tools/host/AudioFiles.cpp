@@ -16,14 +16,21 @@ void FileSignal::render (float* left, float* right, int numSamples)
         scratch.setSize (2, numSamples, false, false, true);
     scratch.clear();
 
-    const auto available = juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, reader->lengthInSamples - position);
-    if (available > 0)
+    int filled = 0;
+    while (filled < numSamples)
     {
+        if (looping && position >= reader->lengthInSamples)
+            position = 0;
+        const auto available = juce::jlimit ((juce::int64) 0, (juce::int64) (numSamples - filled),
+                                             reader->lengthInSamples - position);
+        if (available <= 0)
+            break; // past the end: the rest stays silent
         // A mono file is copied to both channels; a failed read leaves silence.
-        if (! reader->read (&scratch, 0, (int) available, position, true, true))
-            scratch.clear();
+        if (! reader->read (&scratch, filled, (int) available, position, true, true))
+            scratch.clear (filled, (int) available);
+        filled += (int) available;
+        position += available;
     }
-    position += numSamples;
 
     if (left != nullptr)
         juce::FloatVectorOperations::copy (left, scratch.getReadPointer (0), numSamples);

@@ -11,7 +11,7 @@
 namespace host
 {
 
-// Plays a file once, then silence. Mono files feed both channels; files with more than two
+// Plays a file once, then silence (or again, when looping). Mono files feed both channels; files with more than two
 // channels give their first two.
 class FileSignal final : public Signal
 {
@@ -20,6 +20,9 @@ public:
     void render (float* left, float* right, int numSamples) override;
     juce::String describe() const override;
 
+    // Plays the file again from the start at its end (a window run plays until it is closed).
+    void setLooping (bool shouldLoop) { looping = shouldLoop; }
+
     double sampleRate() const { return reader->sampleRate; }
     juce::int64 lengthInSamples() const { return reader->lengthInSamples; }
 
@@ -27,6 +30,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::File file;
     juce::int64 position = 0;
+    bool looping = false;
     juce::AudioBuffer<float> scratch;
 };
 

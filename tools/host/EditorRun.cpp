@@ -1,11 +1,215 @@
-// The editor-side runs of the host: the editor in a window, and the editor rendered to a PNG.
+// The editor-side runs of the host: the editor in a window of its own while the signal plays in
+// real time on the host's audio thread, and the editor rendered to a PNG after playing.
 #include "tools/host/RunLoop.h"
+
+#include "tools/host/AnalysisReport.h"
+
+#include "processor/PluginProcessor.h"
+
+#if __has_include("editor/VantleEditor.h")
+ #include "editor/VantleEditor.h"
+ #define SPCZ_HOST_HAS_EDITOR 1
+#else
+ #define SPCZ_HOST_HAS_EDITOR 0
+#endif
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 
 namespace host
 {
 
+bool displayAvailable()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+#if SPCZ_HOST_HAS_EDITOR
+
+bool editorAvailable() { return true; }
+
+namespace
+{
+// JUCE leaves X errors to the application when it is built as a plug-in, and Xlib's default
+// handler ends the process (a window manager that lacks a hint is enough). The host does what
+// a DAW does: it ignores them, as JUCE's own handler for applications does.
+int ignoreXError (void*, void*) { return 0; }
+
+void installXErrorHandler()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set (ignoreXError);
+}
+
+// The window a DAW would give the plug-in's editor. Closing it ends the run.
+class EditorWindow final : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow (juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow (SPCZProduct::name, juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        if (editor->isResizable())
+        {
+            setResizable (true, false);
+            if (auto* limits = editor->getConstrainer())
+                setResizeLimits (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(),
+                                 limits->getMaximumHeight());
+        }
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override
+    {
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+};
+
+// The message-thread side of an editor run: every tick reads how far the audio thread got,
+// prints the reports, services MIDI learn requests and ends the run when the signal is over.
+// In picture mode it also drives the editor's frame loop, since an editor that is not on the
+// screen does not run its own timer.
+class EditorTicker final : private juce::Timer
+{
+public:
+    EditorTicker (Session& s, AnalysisReport& r, VantleEditor* drive) : session (s), report (r), driven (drive) {}
+    ~EditorTicker() override { stopTimer(); }
+
+    void start() { startTimerHz (VantleEditor::displayHz); }
+
+private:
+    void timerCallback() override
+    {
+        if (driven != nullptr)
+            driven->timerCallback();
+        report.tick (session.samplesDone());
+        session.serviceLearn();
+        if (session.finished())
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    }
+
+    Session& session;
+    AnalysisReport& report;
+    VantleEditor* driven;
+};
+
+VantleEditor* createEditor (Session& session, Failure& failure)
+{
+    auto* editor = session.processor().createEditorIfNeeded();
+    auto* vantle = dynamic_cast<VantleEditor*> (editor);
+    if (vantle == nullptr)
+    {
+        delete editor;
+        failure = { "the plug-in did not create its editor", 1 };
+    }
+    return vantle;
+}
+} // namespace
+
+int runWindow (Session& session)
+{
+    installXErrorHandler();
+
+    Failure failure;
+    auto* editor = createEditor (session, failure);
+    if (editor == nullptr)
+    {
+        printError (failure.message);
+        return failure.exitCode;
+    }
+
+    AnalysisReport report (session.processor(), session.sampleRate(), session.options().reportEvery, false);
+    {
+        EditorWindow window (editor); // owns the editor from here on
+        AudioThread audio (session);
+        EditorTicker ticker (session, report, nullptr);
+        audio.startThread (juce::Thread::Priority::highest);
+        ticker.start();
+        std::printf ("window: the editor is open; close it to stop\n");
+        std::fflush (stdout);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        audio.stopThread (2000);
+    } // the window and the editor go before the session's processor
+    session.applyQueuedControlChanges();
+    report.finish (session.samplesDone());
+    return 0;
+}
+
+int runPng (Session& session)
+{
+    const auto file = session.options().pngFile;
+    if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
+    {
+        printError ("PNG output \"" + file.getFullPathName() + "\" cannot be written (no such folder)");
+        return 1;
+    }
+
+    Failure failure;
+    std::unique_ptr<VantleEditor> editor (createEditor (session, failure));
+    if (editor == nullptr)
+    {
+        printError (failure.message);
+        return failure.exitCode;
+    }
+
+    // The editor is not on the screen, so its own timer does not run: the ticker calls its
+    // frame tick at the editor's rate while the audio thread plays the signal in real time.
+    AnalysisReport report (session.processor(), session.sampleRate(), session.options().reportEvery, false);
+    {
+        AudioThread audio (session);
+        EditorTicker ticker (session, report, editor.get());
+        audio.startThread (juce::Thread::Priority::highest);
+        ticker.start();
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        audio.stopThread (2000);
+    }
+    session.applyQueuedControlChanges();
+    editor->timerCallback();
+    report.finish (session.samplesDone());
+
+    // The picture: the editor at K times its design size, whatever size it opened at.
+    const double scale = session.options().scale;
+    const auto bounds = editor->getLocalBounds();
+    const float snapshotScale = (float) (scale * VantleEditor::designWidth / juce::jmax (1, bounds.getWidth()));
+    const auto image = editor->createComponentSnapshot (bounds, true, snapshotScale);
+
+    juce::PNGImageFormat png;
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+    {
+        printError ("PNG output \"" + file.getFullPathName() + "\" cannot be written");
+        return 1;
+    }
+    out.flush();
+    std::printf ("png: %s (%d x %d)\n", file.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
+
+    if (session.options().printReadout)
+        std::printf ("readout: %s\n", editor->readoutTexts().joinIntoString (" | ").toRawUTF8());
+    std::fflush (stdout);
+
+    editor.reset(); // before the processor
+    return 0;
+}
+
+#else // the editor is not in this build
+
 bool editorAvailable() { return false; }
 int runWindow (Session&) { return 1; }
 int runPng (Session&) { return 1; }
+
+#endif
 
 } // namespace host

@@ -185,6 +185,7 @@ struct Parser
         if (name == "--no-sidechain")                    return flag (options.noSidechain);
         if (name == "--list-programs")                   return flag (options.listPrograms);
         if (name == "--window")                          return flag (options.window);
+        if (name == "--console")                         return flag (options.console);
         if (name == "--print-readout")                   return flag (options.printReadout);
         if (name == "--ref")
         {
@@ -235,6 +236,10 @@ struct Parser
             return fail ("option --no-sidechain contradicts the sidechain input given");
         if (options.window && options.pngFile != juce::File())
             return fail ("options --window and --png exclude each other");
+        if (options.console && (options.window || options.pngFile != juce::File()))
+            return fail ("option --console excludes --window and --png");
+        if (options.fast && (options.window || options.pngFile != juce::File()))
+            return fail ("option --fast excludes --window and --png (the editor runs in real time)");
         return true;
     }
 };
@@ -309,12 +314,17 @@ State, programs and presets
 
 Editor
   --window             open the editor in a window and play in real time until it is closed
-                       (needs a display)
-  --png FILE           play --seconds S of signal in real time with the editor's own timer
-                       running, then write the editor's picture to FILE
-  --scale K            picture scale for --png: the editor is rendered at 960*K x 600*K
+                       (or for --seconds S); needs a display (X11, e.g. under xvfb-run). This is
+                       the default when a display exists and neither --fast, --console nor
+                       --png is given
+  --console            no editor: only print the reports, even with a display
+  --png FILE           play --seconds S of signal (default 10) in real time through the plug-in
+                       while the editor's frame loop ticks at its real rate (20 a second), then
+                       write the editor's picture to FILE. Needs no display: the editor is
+                       rendered off screen
+  --scale K            picture scale for --png, 0.25 .. 4: the picture is 960*K x 600*K pixels
                        (default 1)
-  --print-readout      with --png: also print the editor's readout texts
+  --print-readout      with --png: also print the texts the editor's readout shows
 
   --help               this text
 

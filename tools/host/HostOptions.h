@@ -63,6 +63,7 @@ struct Options
 
     // Editor.
     bool window = false;        // open the editor in a window
+    bool console = false;       // no editor: print the reports only
     juce::File pngFile;         // render the editor to a PNG
     double scale = 1.0;
     bool printReadout = false;  // print the editor's readout texts (when the editor offers them)

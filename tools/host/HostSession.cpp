@@ -117,16 +117,25 @@ bool Session::openInputs (Failure& failure)
             return false;
         }
 
-    // Duration: --seconds, else the main file's length, else 10 s (a window plays until closed).
+    // Duration: --seconds, else until a window is closed, else the main file's length, else 10 s.
     if (opts.seconds > 0.0)
         total = (juce::int64) std::llround (opts.seconds * rate);
-    else if (mainFile != nullptr)
-        total = mainFile->lengthInSamples();
     else if (opts.window)
         total = std::numeric_limits<juce::int64>::max() / 2;
+    else if (mainFile != nullptr)
+        total = mainFile->lengthInSamples();
     else
         total = (juce::int64) std::llround (10.0 * rate);
     total = juce::jmax ((juce::int64) 1, total);
+
+    // A window plays until it is closed, files over and over.
+    if (opts.window && opts.seconds <= 0.0)
+    {
+        if (mainFile != nullptr)
+            mainFile->setLooping (true);
+        if (sideFile != nullptr)
+            sideFile->setLooping (true);
+    }
 
     // Main signal.
     if (mainFile != nullptr)

@@ -134,8 +134,32 @@ private:
 };
 } // namespace
 
-int run (const Options& options)
+int run (const Options& given)
 {
+    // With a display the editor opens in a window, unless the run is a fast or console one.
+    Options options = given;
+    const bool png = options.pngFile != juce::File();
+    options.window = options.window
+                     || (! options.console && ! options.fast && ! png && ! options.listPrograms && editorAvailable()
+                         && displayAvailable());
+    const bool window = options.window;
+    if (png && (options.pngFile.isDirectory() || ! options.pngFile.getParentDirectory().isDirectory()))
+    {
+        printError ("PNG output \"" + options.pngFile.getFullPathName() + "\" cannot be written (no such folder)");
+        return 1;
+    }
+
+    if ((window || png) && ! editorAvailable())
+    {
+        printError ("this build of the host has no editor; --window and --png are not available");
+        return 1;
+    }
+    if (window && ! displayAvailable())
+    {
+        printError ("--window needs a display (DISPLAY is not set); --png FILE renders the editor without one");
+        return 1;
+    }
+
     Failure failure;
     auto session = Session::create (options, failure);
     if (session == nullptr)
@@ -152,21 +176,15 @@ int run (const Options& options)
         return 0;
     }
 
-    if ((options.window || options.pngFile != juce::File()) && ! editorAvailable())
-    {
-        printError ("this build of the host has no editor; --window and --png are not available");
-        return 1;
-    }
-
     printLines (session->describe());
     std::printf ("%s\n", session->settingsLine().toRawUTF8());
     std::fflush (stdout);
 
     int status = 0;
     session->prepare();
-    if (options.window)
+    if (window)
         status = runWindow (*session);
-    else if (options.pngFile != juce::File())
+    else if (png)
         status = runPng (*session);
     else
     {

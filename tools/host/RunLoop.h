@@ -34,6 +34,7 @@ private:
 
 // The editor-side runs (window and PNG); they exist when the editor is built.
 bool editorAvailable();
+bool displayAvailable();
 int runWindow (Session& session);
 int runPng (Session& session);
 
