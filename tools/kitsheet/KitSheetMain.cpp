@@ -310,7 +310,10 @@ private:
     {
         title (g, "ALERT WINDOW", 920.0f, 616.0f);
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            caption (g, "(needs a display: run under xvfb-run)", 920.0f, 634.0f, 240.0f, 12.0f);
             return;
+        }
         juce::AlertWindow alert ("The preset was not loaded", "The file is not a preset of this plug-in.",
                                  juce::MessageBoxIconType::NoIcon);
         alert.setLookAndFeel (&lookAndFeel);
