@@ -374,3 +374,70 @@ TEST (HostProgram, PngModeWritesTheEditorsPictureAtTheGivenScale)
     EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
 }
 #endif
+
+TEST (HostProgram, DisabledSidechainGivesNoReference)
+{
+    const auto r = runHost ({ "--fast", "--seconds", "1", "--no-sidechain", "--ref" });
+    ASSERT_EQ (r.status, 0) << joined (r);
+    EXPECT_EQ (lineAfter (r, "sidechain: "), "disabled");
+    const auto ref = reportsOf (r, "ref");
+    ASSERT_EQ (ref.size(), 1u) << r.out;
+    EXPECT_FALSE (ref[0].hasPeak) << r.out;
+    ASSERT_EQ (reportsOf (r, "main").size(), 1u);
+    EXPECT_TRUE (reportsOf (r, "main")[0].hasPeak) << r.out;
+}
+
+class HostBlockSize : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (HostBlockSize, TheReadingDoesNotDependOnTheBlockSize)
+{
+    const auto r = runHost ({ "--fast", "--seconds", "1", "--tone", "1500", "--set", "speed=0.1", "--block",
+                              std::to_string (GetParam()) });
+    ASSERT_EQ (r.status, 0) << joined (r);
+    const auto reports = reportsOf (r, "main");
+    ASSERT_EQ (reports.size(), 1u) << r.out;
+    ASSERT_TRUE (reports[0].hasPeak) << r.out;
+    EXPECT_NEAR (reports[0].hz, 1500.0, 0.05 * binHz (48000.0)) << r.out;
+    EXPECT_NEAR (reports[0].db, -6.0, 0.2) << r.out;
+    EXPECT_EQ (lineAfter (r, "played: "), "1.00 s (48000 samples)") << r.out;
+    EXPECT_EQ (lineAfter (r, "pass-through: "), "bit-exact");
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, HostBlockSize, ::testing::Values (1, 37, 512, 4096, 16384));
+
+TEST (HostProgram, GarbageHostStateIsSurvived)
+{
+    TempFolder temp;
+    juce::MemoryBlock noise;
+    juce::Random random (42);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto byte = (char) random.nextInt (256);
+        noise.append (&byte, 1);
+    }
+    ASSERT_TRUE (temp.file ("noise.state").replaceWithData (noise.getData(), noise.getSize()));
+    ASSERT_TRUE (temp.file ("foreign.state").replaceWithText ("<OtherPlugin gain=\"3\"/>"));
+
+    for (const char* name : { "noise.state", "foreign.state" })
+    {
+        const auto r = runHost ({ "--fast", "--seconds", "0.2", "--state-in", temp.path (name) });
+        ASSERT_TRUE (r.exited) << name << " ended by signal " << r.signal;
+        EXPECT_EQ (r.status, 0) << name << "\n" << joined (r);
+        // Nothing usable in it: the defaults stand.
+        EXPECT_NE (lineAfter (r, "settings: ").find ("tilt 4.5 DB/OCT, speed 1.4 S, range 90 DB"), std::string::npos)
+            << name << "\n" << r.out;
+    }
+}
+
+TEST (HostProgram, RealTimeRunsAreNotFasterThanTheSignal)
+{
+    // Pacing, not speed: half a second of signal cannot end before about half a second.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto r = runHost ({ "--console", "--seconds", "0.5", "--tone", "440" });
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    ASSERT_EQ (r.status, 0) << joined (r);
+    EXPECT_GE (elapsed, 450.0);
+    EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
+}

@@ -93,7 +93,7 @@ private:
             driven->timerCallback();
         report.tick (session.samplesDone());
         session.serviceLearn();
-        if (session.finished())
+        if (session.finished() || interrupted())
         {
             stopTimer();
             juce::MessageManager::getInstance()->stopDispatchLoop();

@@ -4,6 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace host
@@ -15,6 +16,27 @@ void printError (const juce::String& message)
     std::fprintf (stderr, "veyrant-host: error: %s\n", oneLine.toRawUTF8());
     std::fflush (stderr);
 }
+
+namespace
+{
+volatile std::sig_atomic_t interruptFlag = 0;
+
+extern "C" void onInterrupt (int)
+{
+    interruptFlag = 1;
+}
+} // namespace
+
+void catchInterrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESETHAND; // the second Ctrl-C takes the default way out
+    sigaction (SIGINT, &action, nullptr);
+}
+
+bool interrupted() { return interruptFlag != 0; }
 
 //==============================================================================
 AudioThread::AudioThread (Session& s) : juce::Thread ("veyrant-host audio"), session (s) {}
@@ -85,7 +107,7 @@ private:
         session.applyQueuedControlChanges();
         report.tick (session.samplesDone());
         session.serviceLearn();
-        if (session.finished())
+        if (session.finished() || interrupted())
             juce::MessageManager::getInstance()->stopDispatchLoop();
         else
             post();
@@ -121,7 +143,7 @@ private:
     {
         report.tick (session.samplesDone());
         session.serviceLearn();
-        if (audio.done())
+        if (audio.done() || interrupted())
         {
             stopTimer();
             juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -181,6 +203,7 @@ int run (const Options& given)
     std::fflush (stdout);
 
     int status = 0;
+    catchInterrupt();
     session->prepare();
     if (window)
         status = runWindow (*session);
@@ -214,6 +237,8 @@ int run (const Options& given)
     session->release();
 
     const auto played = session->samplesDone();
+    if (interrupted())
+        std::printf ("interrupted\n");
     std::printf ("played: %.2f s (%lld samples)\n", (double) played / session->sampleRate(), (long long) played);
     const auto changed = session->changedSamples();
     if (changed == 0)

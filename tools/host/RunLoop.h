@@ -18,6 +18,11 @@ int run (const Options& options);
 // Prints one line "veyrant-host: error: ..." on stderr.
 void printError (const juce::String& message);
 
+// Ctrl-C ends a run the way the end of the signal does (the state is still saved); a second
+// Ctrl-C ends the program at once.
+void catchInterrupt();
+bool interrupted();
+
 // Streams the session's signal in real time on a thread of its own, as a DAW's audio thread does.
 class AudioThread final : public juce::Thread
 {
