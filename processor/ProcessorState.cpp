@@ -106,10 +106,16 @@ void SPCZProcessor::setCurrentProgram (int index)
     if (juce::MessageManager::existsAndIsCurrentThread())
         undo.checkpoint();
 
-    const spcz::UndoHistory::ScopedSuspend suspend (undo);
-    currentProgram = index;
-    userPresetName.clear();
-    SPCZPresets::apply (SPCZPresets::all()[(size_t) index], apvts);
+    {
+        const spcz::UndoHistory::ScopedSuspend suspend (undo);
+        currentProgram = index;
+        userPresetName.clear();
+        SPCZPresets::apply (SPCZPresets::all()[(size_t) index], apvts);
+    }
+
+    // A host that changes the program through a parameter of its own may not pass on the values
+    // the program set; this makes it read them again.
+    updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void SPCZProcessor::resetToDefaults()
