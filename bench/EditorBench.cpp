@@ -1,0 +1,226 @@
+// The editor's frame: one tick of its frame loop (peaks, FFT work, picture, readout, lights,
+// keys) and one full paint of the editor into an image, at 100 % and 200 %, as a ratio to the
+// spectrum display's own steady frame (the same picture and lights handed to a lone display in
+// one update batch, then its paint) timed in the same run.
+#include "editor/EmbeddedResource.h"
+#include "editor/SceneArt.h"
+#include "editor/SpectrumView.h"
+#include "editor/VantleEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double since (Clock::time_point t0) { return std::chrono::duration<double> (Clock::now() - t0).count(); }
+
+juce::Typeface::Ptr typeface (const char* fileName)
+{
+    int size = 0;
+    const char* data = resource (fileName, size);
+    return data != nullptr ? juce::Typeface::createSystemTypefaceFor (data, (size_t) size) : nullptr;
+}
+
+// A processor playing a steady mix of tones and a little noise, its editor ticking on a clock
+// that advances 50 ms per frame (the loop's full rate).
+class Rig
+{
+public:
+    explicit Rig (float scale)
+    {
+        processor.prepareToPlay (48000.0, 512);
+        editor = std::make_unique<VantleEditor> (processor);
+        editor->clockMs = [this] { return nowMs; };
+        editor->setScale (scale);
+        for (int i = 0; i < 30; ++i)
+        {
+            feed();
+            tick();
+        }
+    }
+
+    ~Rig() { editor.reset(); }
+
+    // 50 ms of signal through the processor, as the audio thread would deliver it.
+    void feed()
+    {
+        constexpr int block = 480;
+        juce::AudioBuffer<float> buffer (4, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 5; ++b)
+        {
+            for (int i = 0; i < block; ++i, ++position)
+            {
+                const double t = (double) position / 48000.0;
+                float x = 0.0f;
+                for (double hz : { 55.0, 220.0, 880.0, 3520.0 })
+                    x += (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * hz * t));
+                x += 0.01f * (random.nextFloat() - 0.5f);
+                for (int c = 0; c < 4; ++c)
+                    buffer.setSample (c, i, c < 2 ? x : 0.5f * x);
+            }
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    void tick()
+    {
+        nowMs += 50.0;
+        editor->timerCallback();
+    }
+
+    void paint (juce::Image& image)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+    }
+
+    SPCZProcessor processor;
+    std::unique_ptr<VantleEditor> editor;
+    double nowMs = 1000.0;
+    int64_t position = 0;
+    juce::Random random { 7 };
+};
+
+// A lone display at the editor's place and scale, fed the editor's pictures.
+class LoneDisplay
+{
+public:
+    explicit LoneDisplay (float scale) : pixelScale (scale)
+    {
+        fonts.regular = typeface ("DMSans-Regular.ttf");
+        fonts.bold = typeface ("DMSans-Bold.ttf");
+        view = std::make_unique<spczkit::SpectrumView> (fonts, vantle::palette().accent, &scene);
+        view->setBounds (VantleEditor::viewBox);
+        image = juce::Image (juce::Image::RGB, juce::roundToInt (912.0f * scale), juce::roundToInt (296.0f * scale), true);
+    }
+
+    void frame (const spczkit::SpectrumView::Picture& picture, spczkit::SpectrumView::Lights lights)
+    {
+        auto copy = picture;
+        view->beginBatch();
+        view->set (std::move (copy));
+        view->setLights (lights);
+        view->endBatch();
+
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (pixelScale));
+        view->paintEntireComponent (g, false);
+    }
+
+    float pixelScale;
+    SceneArt scene;
+    vantlekit::KitFonts fonts;
+    std::unique_ptr<spczkit::SpectrumView> view;
+    juce::Image image;
+};
+} // namespace
+
+static void BM_EditorFrame (benchmark::State& state)
+{
+    const float scale = (float) state.range (0) / 100.0f;
+    Rig rig (scale);
+    LoneDisplay display (scale);
+    juce::Image image (juce::Image::RGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+
+    // The display's pictures are built once at its scale before timing.
+    display.frame (rig.editor->currentPicture(), {});
+    rig.paint (image);
+
+    double tickSeconds = 0.0, paintSeconds = 0.0, displaySeconds = 0.0;
+    for (auto _ : state)
+    {
+        rig.feed();
+
+        auto t0 = Clock::now();
+        rig.tick();
+        tickSeconds += since (t0);
+
+        t0 = Clock::now();
+        rig.paint (image);
+        paintSeconds += since (t0);
+
+        const auto& picture = rig.editor->currentPicture();
+        t0 = Clock::now();
+        display.frame (picture, { 0.6f, 0.5f, 880.0 });
+        displaySeconds += since (t0);
+
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+
+    const double n = (double) state.iterations();
+    const double frame = (tickSeconds + paintSeconds) / n;
+    state.counters["tick_us"] = tickSeconds / n * 1.0e6;
+    state.counters["paint_us"] = paintSeconds / n * 1.0e6;
+    state.counters["frame_us"] = frame * 1.0e6;
+    state.counters["display_us"] = displaySeconds / n * 1.0e6;
+    state.counters["ratio_to_display"] = frame / (displaySeconds / n);
+}
+BENCHMARK (BM_EditorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+
+//==============================================================================
+// The host program with the editor open in a window (under a display, e.g. xvfb-run) for S
+// seconds: its CPU time (user + system) per second of wall time, for the built-in live signal
+// (argument 0) and for silence (argument 1), where the frame loop drops to its idle rate.
+#include <sys/resource.h>
+
+namespace
+{
+double childCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_CHILDREN, &usage);
+    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+} // namespace
+
+static void BM_HostCpuWithEditor (benchmark::State& state)
+{
+    const bool silent = state.range (0) == 1;
+    const int seconds = (int) state.range (1);
+    const auto host = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("veyrant-host");
+    const char* display = std::getenv ("DISPLAY");
+    if (! host.existsAsFile() || display == nullptr || *display == '\0')
+    {
+        state.SkipWithError ("needs the host program beside this one and a display");
+        return;
+    }
+
+    juce::StringArray command { host.getFullPathName(), "--window", "--seconds", juce::String (seconds) };
+    if (silent)
+        command.addArray ({ "--tone", "1000", "--level", "-200", "--no-sidechain" });
+
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const double before = childCpuSeconds();
+        const auto t0 = Clock::now();
+        juce::ChildProcess child;
+        if (! child.start (command, juce::ChildProcess::wantStdOut))
+        {
+            state.SkipWithError ("the host program did not start");
+            return;
+        }
+        child.readAllProcessOutput();
+        child.waitForProcessToFinish (-1);
+        wall += since (t0);
+        cpu += childCpuSeconds() - before;
+    }
+
+    state.counters["cpu_s"] = cpu / (double) state.iterations();
+    state.counters["wall_s"] = wall / (double) state.iterations();
+    state.counters["cpu_per_wall_s"] = cpu / wall;
+}
+BENCHMARK (BM_HostCpuWithEditor)
+    ->ArgNames ({ "silent", "seconds" })
+    ->Args ({ 0, 20 })
+    ->Args ({ 1, 20 })
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond);
