@@ -20,13 +20,6 @@ std::string joined (const Result& r)
     return "status " + std::to_string (r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
 }
 
-// Programs, presets and MIDI learn come with the processor services.
-#if __has_include("processor/PresetFile.h")
- #define SKIP_WITHOUT_SERVICES()
-#else
- #define SKIP_WITHOUT_SERVICES() GTEST_SKIP() << "the processor services are not built yet"
-#endif
-
 // The bin spacing of the default analysis (4096 points) at a rate: the accuracy scale.
 double binHz (double sampleRate) { return sampleRate / 4096.0; }
 } // namespace
@@ -185,8 +178,6 @@ class HostBadInput : public ::testing::TestWithParam<BadInput>
 
 TEST_P (HostBadInput, OneErrorLineAndNonZeroExit)
 {
-    if (std::string (GetParam().name).find ("Preset") != std::string::npos)
-        SKIP_WITHOUT_SERVICES();
     TempFolder temp;
     ASSERT_TRUE (writeSineWav (temp.file ("44k.wav"), 44100.0, 2, 0.2, 440.0, 0.5));
     ASSERT_TRUE (writeSineWav (temp.file ("48k.wav"), 48000.0, 2, 0.2, 440.0, 0.5));
@@ -252,7 +243,6 @@ INSTANTIATE_TEST_SUITE_P (
 //==============================================================================
 TEST (HostProgram, StateRoundTripRestoresSettingsProgramAndMappings)
 {
-    SKIP_WITHOUT_SERVICES();
     TempFolder temp;
     const auto state = temp.path ("session.state");
 
@@ -277,7 +267,6 @@ TEST (HostProgram, StateRoundTripRestoresSettingsProgramAndMappings)
 
 TEST (HostProgram, ControlChangesDriveMappedAndLearnedParameters)
 {
-    SKIP_WITHOUT_SERVICES();
     // Mapped directly: CC 7 on channel 1 drives "speed"; value 0 gives its bottom, 0.1 s.
     const auto mapped = runHost ({ "--fast", "--seconds", "0.5", "--map", "1:7:speed", "--cc", "0.2:1:7:0" });
     ASSERT_EQ (mapped.status, 0) << joined (mapped);
@@ -296,7 +285,6 @@ TEST (HostProgram, ControlChangesDriveMappedAndLearnedParameters)
 
 TEST (HostProgram, ProgramSelectsAFactoryPreset)
 {
-    SKIP_WITHOUT_SERVICES();
     const auto list = runHost ({ "--list-programs" });
     ASSERT_EQ (list.status, 0) << joined (list);
     const auto names = list.outLines();
@@ -324,7 +312,6 @@ TEST (HostProgram, BypassKeepsAudioUnchangedAndStopsTheAnalysis)
 
 TEST (HostProgram, PresetFileSetsItsValuesAndNamesThePreset)
 {
-    SKIP_WITHOUT_SERVICES();
     TempFolder temp;
     ASSERT_TRUE (temp.file ("Bright Mix.spectrumpreset")
                      .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -353,7 +340,6 @@ TEST (HostProgram, PresetFileSetsItsValuesAndNamesThePreset)
         << cut.err;
 }
 
-#if __has_include("editor/VantleEditor.h")
 TEST (HostProgram, PngModeWritesTheEditorsPictureAtTheGivenScale)
 {
     TempFolder temp;
@@ -373,7 +359,6 @@ TEST (HostProgram, PngModeWritesTheEditorsPictureAtTheGivenScale)
     // Half a second of signal was played in real time while the editor ticked.
     EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
 }
-#endif
 
 TEST (HostProgram, DisabledSidechainGivesNoReference)
 {

@@ -6,12 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 
-#if __has_include("editor/VantleEditor.h")
- #include "editor/VantleEditor.h"
- #define SPCZ_HOST_HAS_EDITOR 1
-#else
- #define SPCZ_HOST_HAS_EDITOR 0
-#endif
+#include "editor/VantleEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,10 +22,6 @@ bool displayAvailable()
     const char* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != '\0';
 }
-
-#if SPCZ_HOST_HAS_EDITOR
-
-bool editorAvailable() { return true; }
 
 namespace
 {
@@ -204,12 +195,5 @@ int runPng (Session& session)
     return 0;
 }
 
-#else // the editor is not in this build
-
-bool editorAvailable() { return false; }
-int runWindow (Session&) { return 1; }
-int runPng (Session&) { return 1; }
-
-#endif
 
 } // namespace host

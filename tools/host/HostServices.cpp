@@ -3,19 +3,12 @@
 
 #include "processor/PluginProcessor.h"
 
-#if __has_include("processor/PresetFile.h")
- #include "processor/PresetFile.h"
- #define SPCZ_HOST_HAS_SERVICES 1
-#else
- #define SPCZ_HOST_HAS_SERVICES 0
-#endif
+#include "processor/PresetFile.h"
 
 #include <cstdio>
 
 namespace host
 {
-
-#if SPCZ_HOST_HAS_SERVICES
 
 bool Session::loadPreset (Failure& failure)
 {
@@ -99,25 +92,5 @@ void Session::serviceLearn()
         learn.startLearn();
 }
 
-#else // the processor services are not in this build yet
-
-bool Session::loadPreset (Failure& failure)
-{
-    failure = { "preset files are not available in this build", 1 };
-    return false;
-}
-
-bool Session::applyMappings (Failure& failure)
-{
-    if (opts.mappings.empty() && opts.learn.isEmpty())
-        return true;
-    failure = { "MIDI learn is not available in this build", 1 };
-    return false;
-}
-
-void Session::applyQueuedControlChanges() {}
-void Session::serviceLearn() {}
-
-#endif
 
 } // namespace host

@@ -162,8 +162,7 @@ int run (const Options& given)
     Options options = given;
     const bool png = options.pngFile != juce::File();
     options.window = options.window
-                     || (! options.console && ! options.fast && ! png && ! options.listPrograms && editorAvailable()
-                         && displayAvailable());
+                     || (! options.console && ! options.fast && ! png && ! options.listPrograms && displayAvailable());
     const bool window = options.window;
     if (png && (options.pngFile.isDirectory() || ! options.pngFile.getParentDirectory().isDirectory()))
     {
@@ -171,11 +170,6 @@ int run (const Options& given)
         return 1;
     }
 
-    if ((window || png) && ! editorAvailable())
-    {
-        printError ("this build of the host has no editor; --window and --png are not available");
-        return 1;
-    }
     if (window && ! displayAvailable())
     {
         printError ("--window needs a display (DISPLAY is not set); --png FILE renders the editor without one");

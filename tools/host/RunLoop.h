@@ -37,8 +37,7 @@ private:
     std::atomic<bool> finished { false };
 };
 
-// The editor-side runs (window and PNG); they exist when the editor is built.
-bool editorAvailable();
+// The editor-side runs (EditorRun.cpp): the editor in a window, and rendered to a PNG.
 bool displayAvailable();
 int runWindow (Session& session);
 int runPng (Session& session);
