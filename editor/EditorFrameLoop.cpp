@@ -3,14 +3,11 @@
 // drives the meters and the lights, and brings the keys in line with the processor.
 #include "editor/VantleEditor.h"
 
-#include "processor/MidiLearnManager.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
-#include <utility>
 
 namespace
 {
@@ -43,75 +40,6 @@ bool samePicture (const std::vector<float>& a, const std::vector<float>& b)
             return false;
     }
     return true;
-}
-// The compare slots, the undo history and MIDI learn of the processor, used once it offers them.
-template <typename P, typename = void> struct HasSlots : std::false_type {};
-template <typename P>
-struct HasSlots<P, std::void_t<decltype (std::declval<P&>().activeSlot.load() == P::Slot::A)>> : std::true_type {};
-
-template <typename P, typename = void> struct HasUndo : std::false_type {};
-template <typename P>
-struct HasUndo<P, std::void_t<decltype (std::declval<P&>().undo.canRedo()),
-                              decltype (std::declval<P&>().undo.firstDifferentFromNow())>> : std::true_type {};
-
-template <typename P, typename = void> struct HasLearn : std::false_type {};
-template <typename P>
-struct HasLearn<P, std::void_t<decltype (std::declval<P&>().midiLearn.cancel())>> : std::true_type {};
-
-template <typename P>
-void showSlot (P& processor, vantle::DarkKey& aKey, vantle::DarkKey& bKey)
-{
-    if constexpr (HasSlots<P>::value)
-    {
-        const bool onA = processor.activeSlot.load() == P::Slot::A;
-        if (aKey.lit != onA || bKey.lit == onA)
-        {
-            aKey.lit = onA;
-            bKey.lit = ! onA;
-            aKey.repaint();
-            bKey.repaint();
-        }
-    }
-    else
-    {
-        if (! aKey.lit || bKey.lit)
-        {
-            aKey.lit = true;
-            bKey.lit = false;
-            aKey.repaint();
-            bKey.repaint();
-        }
-    }
-}
-
-template <typename P>
-void showHistory (P& processor, vantle::DarkKey& undoKey, vantle::DarkKey& redoKey)
-{
-    if constexpr (HasUndo<P>::value)
-    {
-        undoKey.setEnabled (processor.undo.firstDifferentFromNow() >= 0);
-        redoKey.setEnabled (processor.undo.canRedo());
-    }
-    else
-    {
-        undoKey.setEnabled (false);
-        redoKey.setEnabled (false);
-    }
-}
-
-template <typename P>
-void releaseLearnOf (P& processor)
-{
-    if constexpr (HasLearn<P>::value)
-    {
-        processor.midiLearn.onStateChange = nullptr;
-        if (processor.midiLearn.state.load() != MidiLearnManager::idle)
-            processor.midiLearn.cancel();
-    }
-    else
-    {
-        juce::ignoreUnused (processor);
-    }
 }
 } // namespace
 
@@ -450,15 +378,21 @@ void VantleEditor::driveLights (double seconds, float mainPeak)
 }
 
 //==============================================================================
-void VantleEditor::releaseLearn()
-{
-    releaseLearnOf (processor);
-}
-
 void VantleEditor::refreshKeys()
 {
-    showSlot (processor, aKey, bKey);
-    showHistory (processor, undoKey, redoKey);
+    {
+        const bool onA = processor.activeSlot.load() == SPCZProcessor::A;
+        if (aKey.lit != onA || bKey.lit == onA)
+        {
+            aKey.lit = onA;
+            bKey.lit = ! onA;
+            aKey.repaint();
+            bKey.repaint();
+        }
+    }
+
+    undoKey.setEnabled (processor.undo.firstDifferentFromNow() >= 0);
+    redoKey.setEnabled (processor.undo.canRedo());
 
     {
         const juce::String userName = processor.userPresetName;

@@ -241,7 +241,10 @@ VantleEditor::~VantleEditor()
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (this);
 
-    releaseLearn();
+    // The callback goes first, so the cancel does not call back into the closing editor.
+    processor.midiLearn.onStateChange = nullptr;
+    if (processor.midiLearn.state.load() != MidiLearnManager::idle)
+        processor.midiLearn.cancel();
 
     tooltips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);

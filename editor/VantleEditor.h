@@ -173,7 +173,6 @@ private:
                     std::vector<float>& out);
     void driveLights (double seconds, float mainPeak);
     void refreshKeys();
-    void releaseLearn();
     int plotColumns() const;
 
     //==============================================================================

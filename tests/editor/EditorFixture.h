@@ -42,6 +42,10 @@ struct VantleEditorProbe
     static windowsize::SaveSize& saveSize (VantleEditor& e) { return e.saveSize; }
     static juce::TooltipWindow& tooltips (VantleEditor& e) { return e.tooltips; }
     static vantle::EngageKey& engageKey (VantleEditor& e) { return e.engageKey; }
+    static vantle::DarkKey& aKey (VantleEditor& e) { return e.aKey; }
+    static vantle::DarkKey& bKey (VantleEditor& e) { return e.bKey; }
+    static vantle::DarkKey& undoKey (VantleEditor& e) { return e.undoKey; }
+    static vantle::DarkKey& redoKey (VantleEditor& e) { return e.redoKey; }
     static vantle::PresetField& presetField (VantleEditor& e) { return e.presetField; }
 };
 

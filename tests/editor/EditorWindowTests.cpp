@@ -70,6 +70,20 @@ TEST (EditorFits, UserAreaNeedsRoomForTheTitleBar)
     EXPECT_TRUE (VantleEditor::fitsUserArea ({ 0, 0, 720, 482 }, 0.75f));
 }
 
+TEST_F (EditorTest, SizeFitsTheDisplayUnderTheEditor)
+{
+    EXPECT_TRUE (editor->sizeFits (0.75f));
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (primary == nullptr)
+    {
+        EXPECT_TRUE (editor->sizeFits (2.0f));  // no display: every size is offered
+        return;
+    }
+    const auto area = primary->userArea;
+    EXPECT_EQ (editor->sizeFits (2.0f), area.getWidth() >= 1920 && area.getHeight() >= 1232)
+        << area.toString();
+}
+
 TEST_F (EditorTest, OpensAtTheDesignSizeWithNothingStoredAndWritesNothing)
 {
     EXPECT_EQ (editor->getWidth(), 960);
@@ -228,6 +242,19 @@ TEST_F (EditorTest, ParameterChangesFromAnyThreadOnlyRaiseTheFlag)
     // The editor listens to every parameter.
     setParameter ("tilt", 3.0f);
     EXPECT_TRUE (VantleEditorProbe::knobsDirty (*editor));
+}
+
+TEST_F (EditorTest, ClosingCancelsAPendingLearnWithoutCallingBack)
+{
+    int calls = 0;
+    processor->midiLearn.startLearn();
+    processor->midiLearn.onStateChange = [&calls] { ++calls; };
+    ASSERT_NE (processor->midiLearn.state.load(), MidiLearnManager::idle);
+
+    editor.reset();
+    EXPECT_EQ (processor->midiLearn.state.load(), MidiLearnManager::idle);
+    EXPECT_FALSE (processor->midiLearn.onStateChange);
+    EXPECT_EQ (calls, 0);
 }
 
 TEST_F (EditorTest, TooltipsAppearAfterTheRest)

@@ -273,6 +273,25 @@ TEST_F (EditorTest, LightsFollowTheInputAndFadeOnBypass)
     EXPECT_LT (lights.glow, 0.05f);
 }
 
+TEST_F (EditorTest, UndoAndRedoKeysFollowTheHistory)
+{
+    tick (50.0);
+    EXPECT_FALSE (VantleEditorProbe::undoKey (*editor).isEnabled());
+    EXPECT_FALSE (VantleEditorProbe::redoKey (*editor).isEnabled());
+
+    auto* tilt = processor->apvts.getParameter ("tilt");
+    tilt->beginChangeGesture();  // the history takes its checkpoint here
+    tilt->setValueNotifyingHost (tilt->convertTo0to1 (2.0f));
+    tilt->endChangeGesture();
+    tick (50.0);
+    EXPECT_TRUE (VantleEditorProbe::undoKey (*editor).isEnabled());
+    EXPECT_FALSE (VantleEditorProbe::redoKey (*editor).isEnabled());
+
+    processor->undo.undo();
+    tick (50.0);
+    EXPECT_TRUE (VantleEditorProbe::redoKey (*editor).isEnabled());
+}
+
 TEST_F (EditorTest, KeysFollowTheProcessor)
 {
     tick (50.0);
@@ -284,6 +303,11 @@ TEST_F (EditorTest, KeysFollowTheProcessor)
     setParameter ("bypass", 1.0f);
     tick (50.0);
     EXPECT_FALSE (VantleEditorProbe::engageKey (*editor).engaged);
+
+    processor->selectCompareSlot (SPCZProcessor::B);
+    tick (50.0);
+    EXPECT_FALSE (VantleEditorProbe::aKey (*editor).lit);
+    EXPECT_TRUE (VantleEditorProbe::bKey (*editor).lit);
 
     processor->userPresetName = "My mix";
     tick (50.0);
