@@ -29,7 +29,7 @@ TEST (HostProgram, HelpListsEveryOption)
     const auto r = runHost ({ "--help" });
     ASSERT_TRUE (r.exited);
     EXPECT_EQ (r.status, 0);
-    for (const char* option : { "--main", "--sidechain", "--tone", "--side-tone", "--level", "--no-sidechain", "--rate",
+    for (const char* option : { "--main", "--sidechain", "--tone", "--side-tone", "--level", "--silence", "--no-sidechain", "--rate",
                                 "--block", "--seconds", "--fast", "--report-every", "--analysis-rate", "--set", "--ref",
                                 "--cc", "--map", "--learn", "--state-in", "--state-out", "--program", "--list-programs",
                                 "--preset", "--window", "--console", "--png", "--scale", "--print-readout", "--help" })
@@ -233,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P (
                    "The preset was not loaded: \"bad.txt\" is not a Veyrant Spectrum Analyzer preset." },
         BadInput { "MissingPreset", { "--fast", "--preset", "@dir/gone.spectrumpreset" },
                    "The preset was not loaded: \"gone.spectrumpreset\" could not be found." },
+        BadInput { "SilenceAndTone", { "--fast", "--silence", "--tone", "440" }, "option --silence excludes" },
         BadInput { "ToneAndMainFile", { "--fast", "--tone", "440", "--main", "@dir/44k.wav" }, "use one" },
         BadInput { "PngInMissingFolder", { "--png", "@dir/no/such/x.png", "--seconds", "0.2" }, "cannot be written" },
         BadInput { "FastWithPng", { "--fast", "--png", "@dir/x.png" }, "option --fast excludes --window and --png" },
@@ -425,4 +426,19 @@ TEST (HostProgram, RealTimeRunsAreNotFasterThanTheSignal)
     ASSERT_EQ (r.status, 0) << joined (r);
     EXPECT_GE (elapsed, 450.0);
     EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
+}
+
+TEST (HostProgram, SilenceGivesNoPeakAndSilentMeters)
+{
+    const auto r = runHost ({ "--fast", "--seconds", "1", "--silence", "--ref" });
+    ASSERT_EQ (r.status, 0) << joined (r);
+    EXPECT_EQ (lineAfter (r, "main: "), "silence");
+    EXPECT_EQ (lineAfter (r, "sidechain: "), "silence");
+    for (const char* label : { "main", "ref" })
+    {
+        const auto reports = reportsOf (r, label);
+        ASSERT_EQ (reports.size(), 1u) << r.out;
+        EXPECT_FALSE (reports[0].hasPeak) << r.out;
+    }
+    EXPECT_NE (r.out.find ("input -INF dBFS"), std::string::npos) << r.out;
 }

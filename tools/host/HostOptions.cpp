@@ -183,6 +183,7 @@ struct Parser
         if (name == "--help" || name == "-h")            return flag (options.help);
         if (name == "--fast")                            return flag (options.fast);
         if (name == "--no-sidechain")                    return flag (options.noSidechain);
+        if (name == "--silence")                         return flag (options.silence);
         if (name == "--list-programs")                   return flag (options.listPrograms);
         if (name == "--window")                          return flag (options.window);
         if (name == "--console")                         return flag (options.console);
@@ -230,6 +231,9 @@ struct Parser
     {
         if (options.mainFile != juce::File() && options.toneHz > 0.0)
             return fail ("options --main and --tone both give the main input; use one");
+        if (options.silence && (options.mainFile != juce::File() || options.toneHz > 0.0 || options.sideFile != juce::File()
+                                || options.sideToneHz > 0.0))
+            return fail ("option --silence excludes the other inputs");
         if (options.sideFile != juce::File() && options.sideToneHz > 0.0)
             return fail ("options --sidechain and --side-tone both give the sidechain; use one");
         if (options.noSidechain && (options.sideFile != juce::File() || options.sideToneHz > 0.0))
@@ -265,11 +269,13 @@ juce::String helpText()
 {
     return juce::String (R"(veyrant-host: runs the Veyrant Spectrum Analyzer plug-in without a DAW.
 
-It creates the plug-in as a host does, streams a signal through it block by block, and prints
-what the analysers report every second: the loudest peak's frequency, note, cents and level for
-the main input and, when "ref" is on, for the sidechain (the reference). Without an input file it
-plays a built-in musical mix (a chord with harmonics, pink-ish noise and a slow sweep) on the main
-input and a different reference mix on the sidechain.
+It creates the plug-in as a host does and streams a signal through it block by block. With a
+display it opens the plug-in's editor in a window; otherwise (or with --console or --fast) it
+prints what the analysers report every second: the loudest peak's frequency, note, cents and
+level for the main input and, when "ref" is on, for the sidechain (the reference). Without an
+input file it plays a built-in musical mix (a chord with harmonics, pink-ish noise and a slow
+sweep) on the main input and a different reference mix on the sidechain. Ctrl-C ends a run as
+the end of the signal does (the state is still saved).
 
 Usage: veyrant-host [options]
 
@@ -279,6 +285,7 @@ Signals
   --tone HZ            a steady sine on the main input in place of the built-in mix
   --side-tone HZ       a steady sine on the sidechain in place of the built-in reference
   --level DB           level of --tone and --side-tone in dBFS (default -6)
+  --silence            silence on the main input and the sidechain (the editor then idles)
   --no-sidechain       leave the sidechain bus disabled
                        (the sidechain is on with --sidechain, --side-tone or a generated main
                        signal, off with a main file alone)
@@ -287,7 +294,8 @@ Timing
   --rate HZ            sample rate of generated signals (default 48000; files give their own)
   --block N            block size in samples, 1 .. 16384 (default 512)
   --seconds S          how long to play (default: the main file's length, or 10 s)
-  --fast               run as fast as possible instead of in real time
+  --fast               run as fast as possible instead of in real time (MIDI learn's timer then
+                       ticks once per analyser update, in signal time)
   --report-every S     seconds of signal between two reports (default 1)
   --analysis-rate N    analyser updates per second of signal (default 20, the editor's rate)
 

@@ -41,6 +41,7 @@ struct Options
     double toneHz = 0.0, sideToneHz = 0.0;
     double toneLevelDb = -6.0;
     bool noSidechain = false;
+    bool silence = false;        // silent main input and sidechain (the editor's idle case)
 
     // Timing.
     double sampleRate = 0.0;     // 0: the files' rate, or 48000 for generated signals

@@ -140,6 +140,8 @@ bool Session::openInputs (Failure& failure)
     // Main signal.
     if (mainFile != nullptr)
         mainSignal = std::move (mainFile);
+    else if (opts.silence)
+        mainSignal = std::make_unique<SilenceSignal>();
     else if (opts.toneHz > 0.0)
         mainSignal = std::make_unique<ToneSignal> (rate, opts.toneHz, opts.toneLevelDb);
     else
@@ -152,6 +154,8 @@ bool Session::openInputs (Failure& failure)
             sideSignal = std::move (sideFile);
         else if (opts.sideToneHz > 0.0)
             sideSignal = std::make_unique<ToneSignal> (rate, opts.sideToneHz, opts.toneLevelDb);
+        else if (opts.silence)
+            sideSignal = std::make_unique<SilenceSignal>();
         else if (opts.mainFile == juce::File())
             sideSignal = std::make_unique<MixSignal> (rate, MixSignal::Kind::reference);
     }
