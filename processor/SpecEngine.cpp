@@ -3,6 +3,93 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define SPCZ_PEAK_SSE2 1
+ #include <emmintrin.h>
+#elif defined (__ARM_NEON) || defined (__ARM_NEON__)
+ #define SPCZ_PEAK_NEON 1
+ #include <arm_neon.h>
+#endif
+
+namespace
+{
+    // Copies n samples to dst (when Store) and returns the running peak of src, starting from
+    // `peak`. Every step is "take |x| when it is greater than the running value": an unordered
+    // comparison is false, so a NaN never raises the peak and an infinity always does.
+    template <bool Store>
+    float copyPeak (const float* src, float* dst, int n, float peak) noexcept
+    {
+        int i = 0;
+
+       #if SPCZ_PEAK_SSE2
+        // _mm_max_ps (a, b) is exactly "a > b ? a : b" (b when either is NaN).
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 acc0 = _mm_set1_ps (peak), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+
+        const auto step = [&] (__m128 acc, int at)
+        {
+            const __m128 v = _mm_loadu_ps (src + at);
+            if constexpr (Store)
+                _mm_storeu_ps (dst + at, v);
+            return _mm_max_ps (_mm_and_ps (v, magnitude), acc);
+        };
+
+        for (; i + 16 <= n; i += 16)
+        {
+            acc0 = step (acc0, i);
+            acc1 = step (acc1, i + 4);
+            acc2 = step (acc2, i + 8);
+            acc3 = step (acc3, i + 12);
+        }
+
+        alignas (16) float lanes[16];
+        _mm_store_ps (lanes, acc0);
+        _mm_store_ps (lanes + 4, acc1);
+        _mm_store_ps (lanes + 8, acc2);
+        _mm_store_ps (lanes + 12, acc3);
+        for (const float v : lanes)
+            peak = v > peak ? v : peak;
+       #elif SPCZ_PEAK_NEON
+        float32x4_t acc0 = vdupq_n_f32 (peak), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+
+        const auto step = [&] (float32x4_t acc, int at)
+        {
+            const float32x4_t v = vld1q_f32 (src + at);
+            if constexpr (Store)
+                vst1q_f32 (dst + at, v);
+            const float32x4_t a = vabsq_f32 (v);
+            return vbslq_f32 (vcgtq_f32 (a, acc), a, acc);
+        };
+
+        for (; i + 16 <= n; i += 16)
+        {
+            acc0 = step (acc0, i);
+            acc1 = step (acc1, i + 4);
+            acc2 = step (acc2, i + 8);
+            acc3 = step (acc3, i + 12);
+        }
+
+        float lanes[16];
+        vst1q_f32 (lanes, acc0);
+        vst1q_f32 (lanes + 4, acc1);
+        vst1q_f32 (lanes + 8, acc2);
+        vst1q_f32 (lanes + 12, acc3);
+        for (const float v : lanes)
+            peak = v > peak ? v : peak;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            if constexpr (Store)
+                dst[i] = src[i];
+            const float a = std::abs (src[i]);
+            peak = a > peak ? a : peak;
+        }
+
+        return peak;
+    }
+}
+
 namespace spcz
 {
 
@@ -17,28 +104,59 @@ PairStream::~PairStream() = default;
 
 int PairStream::push (const float* l, const float* r, int numSamples) noexcept
 {
+    float ignoredLeft = 0.0f, ignoredRight = 0.0f;
+    return pushMeasuring (l, r, numSamples, ignoredLeft, ignoredRight);
+}
+
+int PairStream::pushMeasuring (const float* l, const float* r, int numSamples,
+                               float& leftPeak, float& rightPeak) noexcept
+{
+    leftPeak = rightPeak = 0.0f;
+
     if (l == nullptr || numSamples < 1)
         return 0;
 
-    if (r == nullptr)
+    const bool mono = (r == nullptr);
+    if (mono)
         r = l;
 
     int start1, size1, start2, size2;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
 
-    if (size1 > 0)
-    {
-        std::copy (l, l + size1, left.get() + start1);
-        std::copy (r, r + size1, right.get() + start1);
-    }
+    float pl = 0.0f, pr = 0.0f;
 
-    if (size2 > 0)
+    // The frames that fit are copied while their peak is taken; the rest only count for the peak.
+    const int segments[3][2] = { { start1, size1 }, { start2, size2 }, { -1, numSamples - size1 - size2 } };
+    int offset = 0;
+
+    for (const auto& seg : segments)
     {
-        std::copy (l + size1, l + size1 + size2, left.get() + start2);
-        std::copy (r + size1, r + size1 + size2, right.get() + start2);
+        const int count = seg[1];
+        if (count <= 0)
+            continue;
+
+        if (seg[0] >= 0)
+        {
+            pl = copyPeak<true> (l + offset, left.get() + seg[0], count, pl);
+            if (mono)
+                std::copy (l + offset, l + offset + count, right.get() + seg[0]);
+            else
+                pr = copyPeak<true> (r + offset, right.get() + seg[0], count, pr);
+        }
+        else
+        {
+            pl = copyPeak<false> (l + offset, nullptr, count, pl);
+            if (! mono)
+                pr = copyPeak<false> (r + offset, nullptr, count, pr);
+        }
+
+        offset += count;
     }
 
     fifo.finishedWrite (size1 + size2);
+
+    leftPeak = pl;
+    rightPeak = mono ? pl : pr;
     return size1 + size2;
 }
 
@@ -53,30 +171,7 @@ void PairStream::discardAll() noexcept
 
 float SpecEngine::blockPeak (const float* x, int n) noexcept
 {
-    // Eight independent running values so the loop vectorises; each follows the same rule
-    // (take |x| only when it is greater), so NaN never wins and infinity does.
-    constexpr int lanes = 8;
-    float acc[lanes] = {};
-    int i = 0;
-
-    for (; i + lanes <= n; i += lanes)
-        for (int j = 0; j < lanes; ++j)
-        {
-            const float a = std::abs (x[i + j]);
-            acc[j] = a > acc[j] ? a : acc[j];
-        }
-
-    float peak = 0.0f;
-    for (int j = 0; j < lanes; ++j)
-        peak = acc[j] > peak ? acc[j] : peak;
-
-    for (; i < n; ++i)
-    {
-        const float a = std::abs (x[i]);
-        peak = a > peak ? a : peak;
-    }
-
-    return peak;
+    return copyPeak<false> (x, nullptr, n, 0.0f);
 }
 
 void SpecEngine::foldPeak (std::atomic<float>& target, float peak) noexcept
@@ -94,23 +189,40 @@ void SpecEngine::process (const float* mainLeft, const float* mainRight,
     if (mainLeft == nullptr || numSamples < 1 || ! prepared.load())
         return;
 
-    const float leftPeak = blockPeak (mainLeft, numSamples);
-    foldPeak (mainLeftPeak, leftPeak);
-    foldPeak (mainRightPeak, mainRight != nullptr ? blockPeak (mainRight, numSamples) : leftPeak);
+    // While streaming, the peaks are taken in the same pass that copies the samples into the
+    // streams; the result is the same as a separate pass.
+    const bool streaming = stream && consumers.load() >= 1;
+
+    float left = 0.0f, right = 0.0f;
+
+    if (streaming)
+    {
+        mainStream.pushMeasuring (mainLeft, mainRight, numSamples, left, right);
+    }
+    else
+    {
+        left = blockPeak (mainLeft, numSamples);
+        right = mainRight != nullptr ? blockPeak (mainRight, numSamples) : left;
+    }
+
+    foldPeak (mainLeftPeak, left);
+    foldPeak (mainRightPeak, right);
 
     sidechainPresent.store (sideLeft != nullptr);
 
-    if (sideLeft != nullptr)
-    {
-        foldPeak (sideLeftPeak, blockPeak (sideLeft, numSamples));
-        foldPeak (sideRightPeak, blockPeak (sideRight != nullptr ? sideRight : sideLeft, numSamples));
-    }
-
-    if (! stream || consumers.load() < 1)
+    if (sideLeft == nullptr)
         return;
 
-    mainStream.push (mainLeft, mainRight, numSamples);
+    if (streaming)
+    {
+        sideStream.pushMeasuring (sideLeft, sideRight, numSamples, left, right);
+    }
+    else
+    {
+        left = blockPeak (sideLeft, numSamples);
+        right = sideRight != nullptr ? blockPeak (sideRight, numSamples) : left;
+    }
 
-    if (sideLeft != nullptr)
-        sideStream.push (sideLeft, sideRight, numSamples);
+    foldPeak (sideLeftPeak, left);
+    foldPeak (sideRightPeak, right);
 }

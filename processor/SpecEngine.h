@@ -20,6 +20,11 @@ namespace spcz
         // not fit are the newest ones of the block and are dropped. Returns the frames written.
         int push (const float* left, const float* right, int numSamples) noexcept;
 
+        // The same as push, and also gives the block peak (largest |x|; NaN never raises it,
+        // an infinity does) of every input frame, written or not, per channel.
+        int pushMeasuring (const float* left, const float* right, int numSamples,
+                           float& leftPeak, float& rightPeak) noexcept;
+
         // Message thread: reads and discards every ready frame.
         void discardAll() noexcept;
 

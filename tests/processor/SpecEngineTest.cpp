@@ -221,3 +221,46 @@ TEST (PairStream, StartsSilentAndDiscardsEverything)
     EXPECT_EQ (stream.fifo.getNumReady(), 0);
     EXPECT_EQ (stream.push (x, x, 0), 0);
 }
+
+TEST (PairStream, MeasuringPushTakesThePeakOfEveryFrameWrittenOrDropped)
+{
+    spcz::PairStream stream (64);  // 63 usable slots
+    std::vector<float> l (100, 0.1f), r (100, -0.2f);
+    l[10] = qnan;
+    l[70] = -0.9f;  // beyond the free space: dropped, but part of the peak
+    r[99] = pinf;
+    r[5] = qnan;
+
+    float pl = -1.0f, pr = -1.0f;
+    EXPECT_EQ (stream.pushMeasuring (l.data(), r.data(), 100, pl, pr), 63);
+    EXPECT_EQ (pl, 0.9f);
+    EXPECT_EQ (pr, pinf);
+    for (int i = 0; i < 63; ++i)
+    {
+        if (i == 10)
+            EXPECT_TRUE (std::isnan (stream.left[(size_t) i]));
+        else
+            EXPECT_EQ (stream.left[(size_t) i], l[(size_t) i]) << i;
+    }
+
+    // Full: nothing written, the peaks still measured; mono gives both channels the left peak.
+    const float m[3] = { 0.25f, -0.5f, qnan };
+    EXPECT_EQ (stream.pushMeasuring (m, nullptr, 3, pl, pr), 0);
+    EXPECT_EQ (pl, 0.5f);
+    EXPECT_EQ (pr, 0.5f);
+
+    // Every length and position agrees with the separate peak pass.
+    spcz::PairStream big (4096);
+    std::vector<float> x (300);
+    juce::Random random (9);
+    for (int len = 0; len < 300; len += 7)
+    {
+        for (auto& v : x)
+            v = random.nextFloat() * 2.0f - 1.0f;
+        big.discardAll();
+        EXPECT_EQ (big.pushMeasuring (x.data(), x.data() + 1, len > 0 ? len - 1 : 0, pl, pr), len > 0 ? len - 1 : 0);
+        const int n = len > 0 ? len - 1 : 0;
+        EXPECT_EQ (pl, SpecEngine::blockPeak (x.data(), n)) << len;
+        EXPECT_EQ (pr, SpecEngine::blockPeak (x.data() + 1, n)) << len;
+    }
+}
