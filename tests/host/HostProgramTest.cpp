@@ -152,6 +152,18 @@ TEST (HostProgram, WavFilesFeedMainAndSidechain)
     EXPECT_EQ (lineAfter (r, "pass-through: "), "bit-exact");
 }
 
+TEST (HostProgram, AiffFilesAreReadToo)
+{
+    TempFolder temp;
+    ASSERT_TRUE (writeSineWav (temp.file ("tone.aiff"), 48000.0, 2, 1.0, 2000.0, 0.5, 16));
+    const auto r = runHost ({ "--fast", "--main", temp.path ("tone.aiff"), "--set", "speed=0.1" });
+    ASSERT_EQ (r.status, 0) << joined (r);
+    const auto main = reportsOf (r, "main");
+    ASSERT_EQ (main.size(), 1u) << r.out;
+    ASSERT_TRUE (main[0].hasPeak) << r.out;
+    EXPECT_NEAR (main[0].hz, 2000.0, 0.05 * binHz (48000.0)) << r.out;
+}
+
 TEST (HostProgram, MainFileAloneLeavesTheSidechainDisabled)
 {
     TempFolder temp;

@@ -136,8 +136,10 @@ bool writeSineWav (const juce::File& file, double sampleRate, int channels, doub
         return false;
 
     juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat& format = file.hasFileExtension ("aiff") ? static_cast<juce::AudioFormat&> (aiff) : wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

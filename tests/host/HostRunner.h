@@ -51,7 +51,8 @@ struct TempFolder
     juce::File folder;
 };
 
-// Writes a sine of hz at amplitude to a WAV file (16-bit when bits is 16, else 32-bit float).
+// Writes a sine of hz at amplitude to a WAV file (or an AIFF file when the name ends in .aiff),
+// with the given bits per sample.
 bool writeSineWav (const juce::File& file, double sampleRate, int channels, double seconds, double hz,
                    double amplitude, int bits = 24);
 

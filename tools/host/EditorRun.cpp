@@ -126,7 +126,8 @@ int runWindow (Session& session)
         EditorWindow window (editor); // owns the editor from here on
         AudioThread audio (session);
         EditorTicker ticker (session, report, nullptr);
-        audio.startThread (juce::Thread::Priority::highest);
+        if (! audio.begin())
+            return 1;
         ticker.start();
         std::printf ("window: the editor is open; close it to stop\n");
         std::fflush (stdout);
@@ -161,7 +162,8 @@ int runPng (Session& session)
     {
         AudioThread audio (session);
         EditorTicker ticker (session, report, editor.get());
-        audio.startThread (juce::Thread::Priority::highest);
+        if (! audio.begin())
+            return 1;
         ticker.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
         audio.stopThread (2000);

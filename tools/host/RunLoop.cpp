@@ -46,6 +46,14 @@ AudioThread::~AudioThread()
     stopThread (2000);
 }
 
+bool AudioThread::begin()
+{
+    if (startThread (juce::Thread::Priority::highest))
+        return true;
+    printError ("the audio thread could not be started");
+    return false;
+}
+
 void AudioThread::run()
 {
     // Block k is processed when the wall clock reaches its start time, as a DAW's audio
@@ -126,10 +134,12 @@ public:
     RealTimeRun (Session& s, AnalysisReport& r) : session (s), report (r), audio (s) {}
     ~RealTimeRun() override { stopTimer(); }
 
-    void start()
+    bool start()
     {
-        audio.startThread (juce::Thread::Priority::highest);
+        if (! audio.begin())
+            return false;
         startTimerHz (juce::jmax (1, juce::roundToInt (session.options().analysisRate)));
+        return true;
     }
 
     void stop()
@@ -218,8 +228,10 @@ int run (const Options& given)
         else
         {
             RealTimeRun realTime (*session, report);
-            realTime.start();
-            juce::MessageManager::getInstance()->runDispatchLoop();
+            if (realTime.start())
+                juce::MessageManager::getInstance()->runDispatchLoop();
+            else
+                status = 1;
             realTime.stop();
         }
         session->applyQueuedControlChanges(); // the values of the last control changes

@@ -29,6 +29,8 @@ class AudioThread final : public juce::Thread
 public:
     explicit AudioThread (Session& session);
     ~AudioThread() override;
+    // Starts streaming; prints the error and returns false when the thread cannot start.
+    bool begin();
     void run() override;
     bool done() const { return finished.load(); }
 
