@@ -36,7 +36,7 @@ namespace spcz
 class SpectrumAnalyser;
 }
 
-struct VantleEditorProbe;  // test and benchmark access to the frame loop's state
+struct VantleEditorProbe;  // test access to the frame loop's state
 
 class VantleEditor : public juce::AudioProcessorEditor,
                      public juce::Timer,
