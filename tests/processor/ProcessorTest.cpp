@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <type_traits>
 
 using spcztest::bitEqual;
 using spcztest::fillRandom;
@@ -525,4 +528,43 @@ TEST_F (Processor, FullStreamsDropTheNewestSamples)
     p.analyseNow();
     EXPECT_EQ (p.mainAnalyser.samplesPushed, capacity - 1);
     EXPECT_EQ (p.engine.mainStream.fifo.getNumReady(), 0);
+}
+
+TEST (ProcessorThreads, HostPreparesWhileTheMessageThreadAnalyses)
+{
+    static_assert (std::is_same_v<decltype (SpecEngine::sampleRate), std::atomic<double>>,
+                   "the rate is written by the host and read by the analysis");
+
+    SPCZProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    p.startAnalysis();
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        const double rates[] = { 44100.0, 48000.0, 96000.0 };
+        juce::AudioBuffer<float> b (4, 256);
+        fillRandom (b, 1);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 300; ++i)
+        {
+            p.prepareToPlay (rates[i % 3], 256);
+            p.processBlock (b, midi);
+        }
+        done = true;
+    });
+
+    int ticks = 0;
+    while (! done.load() || ticks < 10)
+    {
+        p.analyseNow();
+        ++ticks;
+        const double rate = p.mainAnalyser.sampleRate;
+        ASSERT_TRUE (rate == 44100.0 || rate == 48000.0 || rate == 96000.0) << rate;
+    }
+    host.join();
+
+    p.analyseNow();
+    EXPECT_EQ (p.mainAnalyser.sampleRate, 96000.0);  // the last prepared rate (299 % 3 == 2)
+    EXPECT_EQ (p.refAnalyser.sampleRate, 96000.0);
 }

@@ -104,6 +104,17 @@ TEST (Realtime, ProcessBlockAllocatesNothingAndTakesNoLock)
     for (const auto& c : cases)
     {
         SPCZProcessor p;
+        {
+            // A learned controller, so that its values are queued on the audio thread.
+            juce::ValueTree mappings ("MIDI_MAPPINGS");
+            juce::ValueTree map ("MAP");
+            map.setProperty ("cc", 1, nullptr);
+            map.setProperty ("ch", 1, nullptr);
+            map.setProperty ("param", "tilt", nullptr);
+            mappings.appendChild (map, nullptr);
+            p.apvts.state.appendChild (mappings, nullptr);
+            p.midiLearn.restoreFromState();
+        }
         p.prepareToPlay (48000.0, c.samples);
         for (int i = 0; i < c.consumers; ++i)
             p.startAnalysis();
@@ -126,6 +137,9 @@ TEST (Realtime, ProcessBlockAllocatesNothingAndTakesNoLock)
             allocs += allocations.load();
             taken += locks.load();
         }
+        p.midiLearn.timerCallback();  // the queued controller values did arrive
+        EXPECT_NEAR (p.apvts.getParameter ("tilt")->getValue(), 64.0f / 127.0f, 0.01f);  // snapped to 0.1 dB/oct
+
         EXPECT_EQ (allocs, 0) << c.consumers << c.bypassParam << c.hostBypass << c.samples;
         EXPECT_EQ (taken, 0) << c.consumers << c.bypassParam << c.hostBypass << c.samples;
     }
