@@ -273,6 +273,21 @@ TEST_F (EditorTest, LightsFollowTheInputAndFadeOnBypass)
     EXPECT_LT (lights.glow, 0.05f);
 }
 
+TEST_F (EditorTest, FreezeHoldsTheLightsStill)
+{
+    playFor (1.0, editortest::tone (1000.0, -6.0));
+    processor->frozen = true;
+    play (50.0, editortest::tone (1000.0, -6.0));
+    const auto held = VantleEditorProbe::view (*editor).currentLights();
+
+    playFor (1.0, editortest::silence());
+    const auto later = VantleEditorProbe::view (*editor).currentLights();
+    EXPECT_FLOAT_EQ (later.light, held.light);
+    EXPECT_FLOAT_EQ (later.glow, held.glow);
+    EXPECT_DOUBLE_EQ (later.hz, held.hz);
+    EXPECT_GT (later.light, 0.5f);
+}
+
 TEST_F (EditorTest, UndoAndRedoKeysFollowTheHistory)
 {
     tick (50.0);
