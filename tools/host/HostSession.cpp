@@ -308,7 +308,7 @@ juce::StringArray Session::describe() const
     return lines;
 }
 
-juce::String Session::settingsLine()
+juce::String Session::settingsLine (const juce::String& prefix)
 {
     juce::StringArray parts;
     for (auto* p : instance->getParameters())
@@ -316,7 +316,7 @@ juce::String Session::settingsLine()
             parts.add (ranged->getParameterID() + " " + ranged->getCurrentValueAsText());
 
     const int program = instance->getCurrentProgram();
-    juce::String line = "settings: " + parts.joinIntoString (", ") + "; program " + juce::String (program) + " \""
+    juce::String line = prefix + parts.joinIntoString (", ") + "; program " + juce::String (program) + " \""
                         + instance->getProgramName (program) + "\"";
     const juce::String presetName (spcz->userPresetName);
     if (presetName.isNotEmpty())

@@ -44,8 +44,9 @@ public:
 
     // Lines describing the run, printed before playing.
     juce::StringArray describe() const;
-    // The current parameter values as one line ("tilt 4.5 DB/OCT, speed 1.4 S, ...") and the program.
-    juce::String settingsLine();
+    // The current parameter values as one line after prefix ("tilt 4.5 DB/OCT, speed 1.4 S, ..."),
+    // with the program and the user preset.
+    juce::String settingsLine (const juce::String& prefix);
 
     void prepare();   // prepareToPlay, as a host does before streaming
     void release();   // releaseResources

@@ -203,7 +203,7 @@ int run (const Options& given)
     }
 
     printLines (session->describe());
-    std::printf ("%s\n", session->settingsLine().toRawUTF8());
+    std::printf ("%s\n", session->settingsLine ("settings: ").toRawUTF8());
     std::fflush (stdout);
 
     int status = 0;
@@ -251,7 +251,7 @@ int run (const Options& given)
         std::printf ("pass-through: bit-exact\n");
     else
         std::printf ("pass-through: %lld output samples differ from the input\n", (long long) changed);
-    std::printf ("%s\n", session->settingsLine().replace ("settings:", "final settings:").toRawUTF8());
+    std::printf ("%s\n", session->settingsLine ("final settings: ").toRawUTF8());
     std::fflush (stdout);
 
     if (! session->writeState (failure))
