@@ -228,7 +228,8 @@ float SpectrumAnalyser::levelDbAt (double hz) const
         return -200.0f;
 
     const int h = size / 2;
-    const double pos = juce::jlimit (0.0, (double) h, hz / (sampleRate / (double) size));
+    const double raw = hz / (sampleRate / (double) size);
+    const double pos = raw >= 0.0 ? std::min (raw, (double) h) : 0.0;  // a NaN reads bin 0
     const int i = (int) std::floor (pos);
     const float frac = (float) pos - (float) i;
     const int j = std::min (i + 1, h);

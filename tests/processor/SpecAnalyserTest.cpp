@@ -334,6 +334,8 @@ TEST (SpectrumAnalyser, ToDbAndLevelInterpolation)
     a.average[1024] = 1.0f;
     EXPECT_FLOAT_EQ (a.levelDbAt (1e9), 0.0f);   // clamped to the last bin
     EXPECT_EQ (a.levelDbAt (-5.0), -200.0f);      // clamped to bin 0 (empty)
+    a.average[0] = 0.01f;
+    EXPECT_FLOAT_EQ (a.levelDbAt (std::numeric_limits<double>::quiet_NaN()), -20.0f);  // read as bin 0
 }
 
 TEST (SpectrumAnalyser, LoudestPeakBandEdgesAndTies)
