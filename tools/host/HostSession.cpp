@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
-// The plug-in's entry point, as the host wrappers call it.
-extern juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+// createPluginFilter(), the plug-in's entry point that the host wrappers call, is declared by
+// juce_audio_processors.
 
 namespace host
 {

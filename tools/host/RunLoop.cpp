@@ -32,7 +32,7 @@ void catchInterrupt()
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // the second Ctrl-C takes the default way out
+    action.sa_flags = (int) (unsigned) SA_RESETHAND; // the second Ctrl-C takes the default way out
     sigaction (SIGINT, &action, nullptr);
 }
 
