@@ -379,13 +379,19 @@ void SpectrumView::update()
         const float half = lw / 2.0f;
         const Span span { x0, x1, (float) plotTop, (float) plotBottom };
 
+        const bool both = oldShown && newShown;
+        bool before = false;  // column c - 1 differs
+        bool here = both && x0 < x1 && ! sameY (oldY[(size_t) x0], newY[(size_t) x0]);
+
         for (int c = x0; c < x1; ++c)
         {
-            if (oldShown && newShown)
+            if (both)
             {
-                bool differs = false;
-                for (int j = std::max (x0, c - 1); j <= std::min (c + 1, x1 - 1) && ! differs; ++j)
-                    differs = ! sameY (oldY[(size_t) j], newY[(size_t) j]);
+                // A column is redrawn when it or a neighbour sharing its ends differs.
+                const bool after = c + 1 < x1 && ! sameY (oldY[(size_t) c + 1], newY[(size_t) c + 1]);
+                const bool differs = before || here || after;
+                before = here;
+                here = after;
                 if (! differs)
                     continue;
             }

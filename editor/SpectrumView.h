@@ -199,6 +199,7 @@ private:
     std::vector<int> lightRows, glowRows;
     std::vector<int> dirtyTop, dirtyBottom;
     std::vector<int> weights;
+    std::vector<uint16_t> byteWeights;  // weights per byte of a row segment, for relight
     FrameState drawn, next;
     bool needsFull = true;
     bool pending = false;

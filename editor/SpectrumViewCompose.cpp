@@ -7,6 +7,7 @@
 #include "editor/SpectrumViewSpans.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -37,28 +38,46 @@ inline void toward (juce::uint8* p, const Channels& ch, int r, int g, int b, int
     p[ch.b] = (juce::uint8) blend::channel (p[ch.b], b, w);
 }
 
-// Row segment of n pixels: out = a moved toward b with the per-column weights.
-void mixRow (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, const int* w, int n,
-             int ps) noexcept
+// n bytes of out = a moved toward b with one weight: every byte by the same rule, so pixel
+// boundaries do not matter and the loop runs on whole vectors.
+void mixBytes (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, size_t n, int w) noexcept
 {
-    if (ps == 4)
+    if (w <= 0)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            uint32_t p, q;
-            std::memcpy (&p, a + 4 * i, 4);
-            std::memcpy (&q, b + 4 * i, 4);
-            const uint32_t m = blend::packed (p, q, (uint32_t) w[i]);
-            std::memcpy (out + 4 * i, &m, 4);
-        }
+        std::memcpy (out, a, n);
+        return;
+    }
+    if (w >= 256)
+    {
+        std::memcpy (out, b, n);
         return;
     }
 
+    // 0 < w < 256: both products fit 16 bits, and so does their sum (at most 255 x 256).
+    const auto keep = (uint16_t) (256 - w), take = (uint16_t) w;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (juce::uint8) ((uint16_t) (a[i] * keep + b[i] * take) >> 8);
+}
+
+// n bytes of out = a moved toward b with a weight per byte (0..256; every byte of a pixel has
+// its pixel's weight). Both coefficients and the sum fit 16 bits, so this runs on whole vectors.
+void mixBytes (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, const uint16_t* w,
+               size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (juce::uint8) ((uint16_t) (a[i] * (uint16_t) (256 - w[i]) + b[i] * w[i]) >> 8);
+}
+
+// n packed 4-byte pixels of out = a moved toward b, two channels per multiplication.
+void mixPacked (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, const int* w, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
-        const int k = w[i];
-        for (int j = 0; j < ps; ++j)
-            out[ps * i + j] = (juce::uint8) blend::channel (a[ps * i + j], b[ps * i + j], k);
+        uint32_t p, q;
+        std::memcpy (&p, a + 4 * i, 4);
+        std::memcpy (&q, b + 4 * i, 4);
+        const uint32_t m = blend::packed (p, q, (uint32_t) w[i]);
+        std::memcpy (out + 4 * i, &m, 4);
     }
 }
 
@@ -89,43 +108,69 @@ void SpectrumView::relight (const FrameState& state, juce::Rectangle<int> area)
 
     weights.resize ((size_t) std::max (frame.getWidth(), x1), 0);
     const int ps = m0.pixelStride;
-    const int n = x1 - x0;
     const bool glowing = state.glowX1 > state.glowX0;
+
+    // The glow's columns inside the area; elsewhere every pixel of a row has the light's weight.
+    const int g0 = glowing ? std::max (x0, state.glowX0) : x1;
+    const int g1 = glowing ? std::min (x1, state.glowX1) : x1;
+    byteWeights.resize ((size_t) (std::max (0, g1 - g0) * ps));
+    int rowLight = -1, rowGlow = -1;
 
     for (int r = y0; r < y1; ++r)
     {
-        const int a = (lightRows[(size_t) r] * state.lightAlpha) >> 8;
+        const int a = std::max (0, (lightRows[(size_t) r] * state.lightAlpha) >> 8);
         const int gr = glowRows[(size_t) r];
-        int any = 0;
 
-        if (gr > 0 && glowing)
-        {
-            for (int c = x0; c < x1; ++c)
-            {
-                const int g = (c >= state.glowX0 && c < state.glowX1)
-                                ? (state.glow[(size_t) c] * gr) >> 8 : 0;
-                any |= weights[(size_t) c] = std::max (a, g);
-            }
-        }
-        else
-        {
-            const int w = std::max (a, 0);
-            std::fill (weights.begin() + x0, weights.begin() + x1, w);
-            any = w;
-        }
+        auto* out0 = m0.getLinePointer (r);
+        auto* out1 = m1.getLinePointer (r);
+        const auto* in0 = b0.getLinePointer (r);
+        const auto* in1 = b1.getLinePointer (r);
+        const auto* tin0 = t0.getLinePointer (r);
+        const auto* tin1 = t1.getLinePointer (r);
 
-        const size_t offset = (size_t) x0 * (size_t) ps;
-        if (any == 0)
+        auto uniform = [&] (int from, int to)
         {
-            std::memcpy (m0.getLinePointer (r) + offset, b0.getLinePointer (r) + offset, (size_t) (n * ps));
-            std::memcpy (m1.getLinePointer (r) + offset, t0.getLinePointer (r) + offset, (size_t) (n * ps));
+            if (to <= from)
+                return;
+            const size_t offset = (size_t) (from * ps), bytes = (size_t) ((to - from) * ps);
+            mixBytes (out0 + offset, in0 + offset, in1 + offset, bytes, a);
+            mixBytes (out1 + offset, tin0 + offset, tin1 + offset, bytes, a);
+        };
+
+        if (gr <= 0 || g1 <= g0)
+        {
+            uniform (x0, x1);
             continue;
         }
 
-        mixRow (m0.getLinePointer (r) + offset, b0.getLinePointer (r) + offset,
-                b1.getLinePointer (r) + offset, weights.data() + x0, n, ps);
-        mixRow (m1.getLinePointer (r) + offset, t0.getLinePointer (r) + offset,
-                t1.getLinePointer (r) + offset, weights.data() + x0, n, ps);
+        uniform (x0, g0);
+        uniform (g1, x1);
+
+        // Rows below the glow's ramp share their weights: they are worked out once.
+        if (a != rowLight || gr != rowGlow)
+        {
+            rowLight = a;
+            rowGlow = gr;
+            for (int c = g0; c < g1; ++c)
+                weights[(size_t) c] = std::max (a, (state.glow[(size_t) c] * gr) >> 8);
+            if (ps != 4)
+                for (int c = g0; c < g1; ++c)
+                    for (int j = 0; j < ps; ++j)
+                        byteWeights[(size_t) ((c - g0) * ps + j)] = (uint16_t) weights[(size_t) c];
+        }
+
+        const size_t offset = (size_t) (g0 * ps);
+        if (ps == 4)
+        {
+            mixPacked (out0 + offset, in0 + offset, in1 + offset, weights.data() + g0, g1 - g0);
+            mixPacked (out1 + offset, tin0 + offset, tin1 + offset, weights.data() + g0, g1 - g0);
+        }
+        else
+        {
+            const size_t bytes = (size_t) ((g1 - g0) * ps);
+            mixBytes (out0 + offset, in0 + offset, in1 + offset, byteWeights.data(), bytes);
+            mixBytes (out1 + offset, tin0 + offset, tin1 + offset, byteWeights.data(), bytes);
+        }
     }
 }
 
@@ -147,15 +192,25 @@ void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> ar
     const bool oneSource = &above == &fill;
     const int* tops = state.fillTop.data();
 
+    // Rows above every column's fill take the upper layer whole, rows below every fill top the
+    // lower layer whole; only the rows in between are split by column.
+    int highest = INT_MAX, lowest = INT_MIN;
+    for (int x = x0; x < x1; ++x)
+    {
+        highest = std::min (highest, tops[x]);
+        lowest = std::max (lowest, tops[x]);
+    }
+
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         auto* dst = out.getLinePointer (y);
         const auto* a = upper.getLinePointer (y);
         const auto* b = lower.getLinePointer (y);
 
-        if (oneSource)
+        if (oneSource || y < highest || y >= lowest)
         {
-            std::memcpy (dst + x0 * ps, a + x0 * ps, (size_t) ((x1 - x0) * ps));
+            std::memcpy (dst + x0 * ps, (oneSource || y < highest ? a : b) + x0 * ps,
+                         (size_t) ((x1 - x0) * ps));
             continue;
         }
 
