@@ -46,6 +46,8 @@ namespace
         { spcz::R, 0.25f, 1.0f, "R" },
     };
 
+    void PrintTo (const SourceCase& c, std::ostream* os) { *os << c.what; }
+
     struct AccuracyTest : ::testing::TestWithParam<SourceCase> {};
 }
 
