@@ -1,6 +1,7 @@
 #include "kit/HeaderKeys.h"
 
 #include "KitWidgetsSupport.h"
+#include "platform/WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +375,7 @@ class EngageKeyInWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! kittest::prepareWindows())
+        if (! spcz::platform::prepareWindowSystem())
             GTEST_SKIP() << "no display";
         host.setBounds (100, 100, 200, 80);
         key = std::make_unique<vantle::EngageKey> (embeddedFonts());

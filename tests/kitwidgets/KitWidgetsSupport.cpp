@@ -1,7 +1,3 @@
-// The X headers give access to the window system's atom table (see prepareWindows).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "KitWidgetsSupport.h"
 
 #include "BinaryData.h"
@@ -60,32 +56,6 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> pos,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, pos, now, 1, false);
-}
-
-bool prepareWindows()
-{
-#if JUCE_LINUX || JUCE_BSD
-    // On a bare X server (Xvfb without a window manager) the window-manager atoms do not exist
-    // yet, and the framework, which only looks them up, would hand atom 0 to the server when it
-    // creates a window. Create them and tell the framework.
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return false;
-
-    auto intern = [display] (const char* name) { return juce::X11Symbols::getInstance()->xInternAtom (display, name, False); };
-    auto& atoms = const_cast<juce::XWindowSystemUtilities::Atoms&> (windowSystem->getAtoms());
-    using A = juce::XWindowSystemUtilities::Atoms;
-    atoms.protocols = intern ("WM_PROTOCOLS");
-    atoms.protocolList[A::TAKE_FOCUS] = intern ("WM_TAKE_FOCUS");
-    atoms.protocolList[A::DELETE_WINDOW] = intern ("WM_DELETE_WINDOW");
-    atoms.protocolList[A::PING] = intern ("_NET_WM_PING");
-    atoms.changeState = intern ("WM_CHANGE_STATE");
-    atoms.state = intern ("WM_STATE");
-    return true;
-#else
-    return true;
-#endif
 }
 
 } // namespace kittest

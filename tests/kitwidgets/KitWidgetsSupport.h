@@ -31,7 +31,4 @@ juce::Colour over (juce::Colour background, juce::Colour colour);
 /** A mouse event on `component` at `pos` with the given modifier flags. */
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> pos, juce::ModifierKeys mods);
 
-/** Makes windows usable on a bare X server; false when there is no display. */
-bool prepareWindows();
-
 } // namespace kittest

@@ -7,8 +7,6 @@
 //
 // The alert box is a real window component, so the program needs a display (xvfb-run will do).
 
-// The X headers give access to the window system's atom table (see prepareWindowSystem).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BinaryData.h"
@@ -17,6 +15,7 @@
 #include "kit/KitBase.h"
 #include "kit/KitLookAndFeel.h"
 #include "kit/LedMeter.h"
+#include "platform/WindowSystem.h"
 
 #include <cstdio>
 #include <functional>
@@ -36,27 +35,6 @@ vantle::Fonts embeddedFonts()
     f.regular = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf, (size_t) BinaryData::DMSansRegular_ttfSize);
     f.bold = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf, (size_t) BinaryData::DMSansBold_ttfSize);
     return f;
-}
-
-/** On a bare X server (no window manager) the window-manager atoms do not exist yet and the
-    framework, which only looks them up, would pass atom 0 to the server when it opens a window. */
-void prepareWindowSystem()
-{
-#if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return;
-    auto intern = [display] (const char* name) { return juce::X11Symbols::getInstance()->xInternAtom (display, name, False); };
-    auto& atoms = const_cast<juce::XWindowSystemUtilities::Atoms&> (windowSystem->getAtoms());
-    using A = juce::XWindowSystemUtilities::Atoms;
-    atoms.protocols = intern ("WM_PROTOCOLS");
-    atoms.protocolList[A::TAKE_FOCUS] = intern ("WM_TAKE_FOCUS");
-    atoms.protocolList[A::DELETE_WINDOW] = intern ("WM_DELETE_WINDOW");
-    atoms.protocolList[A::PING] = intern ("_NET_WM_PING");
-    atoms.changeState = intern ("WM_CHANGE_STATE");
-    atoms.state = intern ("WM_STATE");
-#endif
 }
 
 /** Runs `draw` with the origin moved to (x, y) and the clip cut to a w × h element there, as a
@@ -506,7 +484,7 @@ private:
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    prepareWindowSystem();
+    spcz::platform::prepareWindowSystem();
 
     const auto folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]))
                                  : juce::File::getCurrentWorkingDirectory();
