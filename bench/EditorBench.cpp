@@ -170,6 +170,10 @@ BENCHMARK (BM_EditorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)
 // (argument 0) and for silence (argument 1), where the frame loop drops to its idle rate.
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace
 {
 double childCpuSeconds()
@@ -179,6 +183,44 @@ double childCpuSeconds()
     auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
+
+// HOME and XDG_CONFIG_HOME in a temporary folder while it lives, for the programs it starts.
+struct ScopedHome
+{
+    ScopedHome()
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        restore ("HOME", home);
+        restore ("XDG_CONFIG_HOME", config);
+        folder.deleteRecursively();
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& value)
+    {
+        if (value.has_value())
+            setenv (name, value->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    static std::optional<std::string> copyOf (const char* name)
+    {
+        if (const char* value = std::getenv (name))
+            return std::string (value);
+        return std::nullopt;
+    }
+
+    const std::optional<std::string> home = copyOf ("HOME");
+    const std::optional<std::string> config = copyOf ("XDG_CONFIG_HOME");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("veyrant-bench-home", {}, false);
+};
 } // namespace
 
 static void BM_HostCpuWithEditor (benchmark::State& state)
@@ -196,6 +238,9 @@ static void BM_HostCpuWithEditor (benchmark::State& state)
     juce::StringArray command { host.getFullPathName(), "--window", "--seconds", juce::String (seconds) };
     if (silent)
         command.addArray ({ "--tone", "1000", "--level", "-200", "--no-sidechain" });
+
+    // The host's editor may store its window scale: it gets a home of its own.
+    const ScopedHome home;
 
     double cpu = 0.0, wall = 0.0;
     for (auto _ : state)
