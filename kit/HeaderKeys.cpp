@@ -42,7 +42,7 @@ Layout DarkKey::layout() const
         item.font = fonts.get (true, 12.0f, 0.06f);
         item.area = getLocalBounds().toFloat();
         item.justification = juce::Justification::centred;
-        item.colour = inkColour();
+        item.colour = lit ? palette().textOnLight : palette().text;
         out.texts.push_back (std::move (item));
     }
     out.shapes.push_back ({ getLocalBounds().toFloat() });
@@ -77,8 +77,7 @@ void DarkKey::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.setColour (faceColour (highlighted, down));
     g.fillRoundedRectangle (r, 6.0f);
 
-    // A lit key has no outline; a disabled one is drawn dark (face and outline) whatever `lit` says.
-    if (! lit || ! isEnabled())
+    if (! lit)
     {
         g.setColour (p.faceEdge);
         g.drawRoundedRectangle (r, 6.0f, 1.0f);
@@ -88,6 +87,7 @@ void DarkKey::paintButton (juce::Graphics& g, bool highlighted, bool down)
     if (icon != Icon::none)
         drawIcon (g, icon, { r.getX() + (r.getWidth() - 18.0f) / 2.0f, r.getY() + (r.getHeight() - 18.0f) / 2.0f, 18.0f, 18.0f }, ink);
 
+    // The texts take the ink colour, not their own: a disabled key dims them.
     for (const auto& item : layout().texts)
     {
         g.setColour (ink);

@@ -18,7 +18,9 @@ class DarkKey : public juce::Button
 public:
     DarkKey (const Fonts& fonts, juce::String name, Icon icon, juce::String label);
 
-    /** The label text (when there is one) and the key's box, for the current bounds and state. */
+    /** The label text (when there is one) and the key's box, for the current bounds and state.
+        The label's colour is `textOnLight` when lit, else `text`; paintButton draws it in
+        inkColour() instead, which also dims it when the key is disabled. */
     Layout layout() const;
 
     /** The face colour for the current `lit` and enabled state and the given mouse flags. */

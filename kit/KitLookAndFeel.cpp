@@ -256,7 +256,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (shortcutKeyText.isNotEmpty())
     {
         g.setFont (fonts.get (false, 13.0f * s, 0.0f));
-        g.setColour (colour.withMultipliedAlpha (0.7f));
+        g.setColour (colour.withAlpha (0.7f));
         const juce::Rectangle<float> keys (col.getX() + 6.0f * s, col.getY(), juce::jmax (0.0f, col.getWidth() - 12.0f * s),
                                            col.getHeight());
         g.drawText (shortcutKeyText, keys, juce::Justification::centredRight, true);

@@ -110,7 +110,6 @@ TEST (DarkKey, DisabledLitKeyKeepsLightInkOnItsDimmedFace)
     EXPECT_EQ (key.inkColour(), p.textOnLight);
     key.setEnabled (false);
     EXPECT_EQ (key.inkColour(), p.text.withAlpha (0.35f));
-    EXPECT_EQ (key.layout().texts[0].colour, p.text.withAlpha (0.35f));
 
     // In pixels: the brightest pixel of the label stands well clear of the dark face.
     for (float scale : { 1.0f, 2.0f })
@@ -123,6 +122,62 @@ TEST (DarkKey, DisabledLitKeyKeepsLightInkOnItsDimmedFace)
                 brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
         const auto faceOnBlack = kittest::over (juce::Colours::black, p.face.withAlpha (0.6f)).getBrightness();
         EXPECT_GT (brightest, faceOnBlack + 0.25f) << "scale " << scale;
+    }
+}
+
+TEST (DarkKey, LabelColourInTheLayoutAndInkByState)
+{
+    // The layout gives the label the colour of its face (dark on a lit key); the paint draws it
+    // in the ink colour, which a disabled key dims whether it is lit or not.
+    const auto& p = pal();
+    struct Case
+    {
+        bool lit, enabled;
+        juce::Colour layoutColour, ink;
+    };
+    const Case cases[] = { { false, true, p.text, p.text },
+                           { true, true, p.textOnLight, p.textOnLight },
+                           { false, false, p.text, p.text.withAlpha (0.35f) },
+                           { true, false, p.textOnLight, p.text.withAlpha (0.35f) } };
+    for (const auto& c : cases)
+    {
+        vantle::DarkKey key (embeddedFonts(), "A", vantle::Icon::none, "A");
+        key.setBounds (0, 0, 28, 28);
+        key.lit = c.lit;
+        key.setEnabled (c.enabled);
+        ASSERT_EQ (key.layout().texts.size(), 1u);
+        EXPECT_EQ (key.layout().texts[0].colour, c.layoutColour) << "lit " << c.lit << " enabled " << c.enabled;
+        EXPECT_EQ (key.inkColour(), c.ink) << "lit " << c.lit << " enabled " << c.enabled;
+    }
+}
+
+TEST (DarkKey, OnlyAnUnlitKeyHasAnOutline)
+{
+    // Just inside the top edge, away from the corners, the outline (1 unit thick, centred on the
+    // half-pixel line) covers the face at scale 2.
+    const auto& p = pal();
+    const auto background = juce::Colour (0xFF336699);
+    struct Case
+    {
+        bool lit, enabled;
+        juce::Colour edge;
+    };
+    const Case cases[] = { { false, true, p.faceEdge },
+                           { true, true, kittest::over (background, p.text) },
+                           { false, false, p.faceEdge },
+                           { true, false, kittest::over (background, p.face.withAlpha (0.6f)) } };
+    for (const auto& c : cases)
+    {
+        vantle::DarkKey key (embeddedFonts(), "A", vantle::Icon::none, "A");
+        key.setBounds (0, 0, 28, 28);
+        key.lit = c.lit;
+        key.setEnabled (c.enabled);
+        const auto image = kittest::render (28, 28, 2.0f, background,
+                                            [&] (juce::Graphics& g) { key.paintButton (g, false, false); });
+        const auto got = kittest::pixelAt (image, 14.0f, 0.75f, 2.0f);
+        EXPECT_TRUE (kittest::near (got, c.edge, 3))
+            << "lit " << c.lit << " enabled " << c.enabled << ": got " << got.toDisplayString (true) << ", want "
+            << c.edge.toDisplayString (true);
     }
 }
 

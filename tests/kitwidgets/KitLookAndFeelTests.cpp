@@ -187,6 +187,57 @@ TEST (KitLookAndFeel, MenuRowPixels)
     }
 }
 
+namespace
+{
+// A software renderer that also records the colour in force for every glyph it draws.
+class GlyphColours : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit GlyphColours (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
+
+    void setFill (const juce::FillType& fill) override
+    {
+        colour = fill.colour;
+        juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        colours.push_back (colour);
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+    }
+
+    std::vector<juce::Colour> colours;
+    juce::Colour colour;
+};
+} // namespace
+
+TEST (KitLookAndFeel, ShortcutTextTakesTheRowColourAtAlphaSeventyPercent)
+{
+    // The shortcut is drawn in the row's text colour with its alpha set to 0.7, also on a
+    // disabled row, whose own text is textDim at 0.55.
+    const auto& p = pal();
+    auto lf = makeLookAndFeel();
+    struct Case
+    {
+        bool active, highlighted;
+        juce::Colour text;
+    };
+    const Case cases[] = { { true, false, p.text }, { true, true, p.textOnLight }, { false, false, p.textDim.withAlpha (0.55f) },
+                           { false, true, p.textDim.withAlpha (0.55f) } };
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 240, 28, true);
+        GlyphColours recorder (image);
+        juce::Graphics g (recorder);
+        lf.drawPopupMenuItem (g, { 0, 0, 240, 28 }, false, c.active, c.highlighted, false, false, "U", "Z", nullptr, nullptr);
+
+        ASSERT_EQ (recorder.colours.size(), 2u);
+        EXPECT_EQ (recorder.colours[0], c.text) << "active " << c.active << " highlighted " << c.highlighted;
+        EXPECT_EQ (recorder.colours[1], c.text.withAlpha (0.7f)) << "active " << c.active << " highlighted " << c.highlighted;
+    }
+}
+
 TEST (KitLookAndFeel, PrimaryButtonRule)
 {
     struct Case
