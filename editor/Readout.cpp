@@ -41,8 +41,10 @@ Readout::Readout (const vantlekit::KitFonts& kitFonts, juce::Colour accentColour
 void Readout::set (const View& incoming)
 {
     View next = incoming;
-    if (next.hasValue && (! std::isfinite (next.hz) || ! std::isfinite (next.db)))
-        next = View {};  // nothing sensible to format: show the placeholders
+    // Nothing sensible to format: show the placeholders. A view without a value is reset too,
+    // so that a stored NaN never defeats the dead band of the next view.
+    if (! std::isfinite (next.hz) || ! std::isfinite (next.db))
+        next = View {};
 
     if (sameFlags (next, view)
         && std::abs (next.hz - view.hz) < 0.05

@@ -206,6 +206,13 @@ TEST_F (ReadoutTest, NonFiniteValuesShowAsNoValue)
     const int before = readout.repaintCount();
     readout.set (bad[0]);
     EXPECT_EQ (readout.repaintCount(), before);
+
+    // A view without a value but with garbage numbers is stored as the plain "no value" view.
+    readout.set (makeView (false, false, false, nan, fnan));
+    EXPECT_FALSE (readout.currentView().hasValue);
+    EXPECT_EQ (readout.currentView().hz, 0.0);
+    EXPECT_EQ (readout.currentView().db, -200.0f);
+    EXPECT_EQ (readout.repaintCount(), before);
 }
 
 TEST_F (ReadoutTest, BackgroundWithoutSceneIsGlassOverBlack)
