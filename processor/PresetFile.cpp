@@ -160,9 +160,15 @@ SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::uniq
 
     const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
 
+    const auto damaged = " is damaged or incomplete, so it was not loaded.";
+
+    // A preset never has a document type. The framework's parser expands the entities of one
+    // without limit, so a small crafted file could hang or crash the host: refuse it unread.
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return refused (file, damaged);
+
     juce::XmlDocument doc (text);
     auto root = doc.getDocumentElement();
-    const auto damaged = " is damaged or incomplete, so it was not loaded.";
 
     if (root == nullptr || doc.getLastParseError().isNotEmpty())
         return refused (file, damaged);

@@ -44,8 +44,8 @@ namespace
     }
 
     // The framework's binary XML wrapper: a magic number, the text's length, the UTF-8 text and
-    // a terminating zero. A block that is shorter than its declared text (cut off), or whose
-    // text does not parse cleanly, gives nothing.
+    // a terminating zero. A block that is shorter than its declared text (cut off), whose text
+    // has a document type, or whose text does not parse cleanly, gives nothing.
     std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int size)
     {
         constexpr juce::uint32 magic = 0x21324356;
@@ -58,7 +58,14 @@ namespace
         if (length <= 0 || length > (juce::int64) size - 8)
             return {};
 
-        juce::XmlDocument doc (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length));
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
+
+        // The state never has a document type; the framework's parser would expand its
+        // entities without limit.
+        if (text.containsIgnoreCase ("<!DOCTYPE"))
+            return {};
+
+        juce::XmlDocument doc (text);
         auto xml = doc.getDocumentElement();
 
         if (xml == nullptr || doc.getLastParseError().isNotEmpty())

@@ -170,6 +170,20 @@ TEST (HostState, CraftedStates)
               return m;
           }, false, {} },
         { "plain XML text", [] { juce::MemoryBlock m; m.append ("<SpectrumAnalyzer/>", 19); return m; }, false, {} },
+        { "document type with entities", [&]
+          {
+              auto text = xmlOf (good)->toString (juce::XmlElement::TextFormat().withoutHeader());
+              text = "<!DOCTYPE SpectrumAnalyzer [<!ENTITY l0 \"lollollollollollollollollollol\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">]>"
+                     + text.replace ("<SpectrumAnalyzer ", "<SpectrumAnalyzer x=\"&l1;\" ");
+              juce::MemoryBlock m;
+              juce::MemoryOutputStream out (m, false);
+              out.writeInt (0x21324356);
+              out.writeInt ((int) text.getNumBytesAsUTF8());
+              out << text;
+              out.writeByte (0);
+              out.flush();
+              return m;
+          }, false, {} },
         { "foreign XML", [] { return wrap (juce::XmlElement ("SomethingElse")); }, false, {} },
         { "unknown ids", edited ([] (juce::XmlElement& x)
           {

@@ -35,6 +35,12 @@ struct PresetFiles : ::testing::Test
     }
 };
 
+// A small document whose entities the framework's parser would expand for a very long time.
+const juce::String entityBomb =
+    "<!DOCTYPE SpectrumAnalyzer [\n<!ENTITY l0 \"lollollollollollollollollollol\">\n"
+    "<!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">\n]>\n"
+    "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\" x=\"&l1;\"/></SpectrumAnalyzer>";
+
 const juce::String validPreset =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<SpectrumAnalyzer program=\"3\" product=\"SpectrumAnalyzer\" productName=\"Veyrant Spectrum Analyzer\" presetFormat=\"1\" presetName=\"x\">\n"
@@ -116,6 +122,8 @@ TEST_F (PresetFiles, EveryCheckMessage)
           " is not a " + name + " preset, so it was not loaded." },
         { "no settings", write ("None.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"\"/><PARAM id=\"speed\" value=\"fast\"/><PARAM id=\"\" value=\"1\"/></SpectrumAnalyzer>"),
           " has no " + name + " settings in it, so it was not loaded." },
+        { "document type with entities", write ("Entities.spectrumpreset", entityBomb),
+          " is damaged or incomplete, so it was not loaded." },
         { "self-closed root", write ("Closed.spectrumpreset", "<SpectrumAnalyzer/>"),
           " has no " + name + " settings in it, so it was not loaded." },
     };
