@@ -4,17 +4,11 @@
 namespace spcz::platform
 {
 
-/** Makes sure the first window the framework opens does not fail on a bare X server.
-
-    On an X server without a window manager (a plain Xvfb, as in CI) the window-manager atoms
-    (WM_PROTOCOLS, WM_DELETE_WINDOW, WM_STATE, ...) do not exist yet; JUCE only looks them up, gets
-    atom 0, and the X server rejects the first window with a BadAtom error. This creates those
-    atoms and hands them to the framework. Harmless when a window manager already made them.
-
-    Call it on the message thread after the framework is initialised (for example right after a
-    juce::ScopedJuceInitialiser_GUI) and before any component goes on the desktop. Returns false
-    on Linux when no X display can be opened (no windows can be shown); true otherwise, and
-    always true on other platforms, where there is nothing to prepare. */
+/** Call once after the framework is initialised and before the first window goes on the
+    desktop. On a bare X server (Xvfb without a window manager) the window-manager atoms do not
+    exist yet and JUCE would hand atom 0 to the server (a BadAtom error on the first window); this
+    creates them and gives them to the framework. Returns false when no X display can be opened;
+    true otherwise, and always true on platforms other than Linux. */
 bool prepareWindowSystem();
 
 } // namespace spcz::platform
