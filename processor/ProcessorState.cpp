@@ -329,26 +329,24 @@ void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (compare.isValid())
         tree.removeChild (compare, nullptr);
 
-    // Every parameter gets a usable stored value before the tree goes live: a non-finite or
-    // missing one takes the value the parameter has now when missing, its default when damaged.
+    // Every parameter gets a usable stored value before the tree goes live: a stored value
+    // that is not a finite number takes the parameter's default (every entry of the parameter,
+    // should it be listed twice), and a parameter without an entry keeps its present value.
+    for (auto child : tree)
+        if (child.hasType (paramType) && child.hasProperty (valueId))
+            if (auto* ranged = apvts.getParameter (child.getProperty (idId).toString()))
+                child.setProperty (valueId, plainOrDefault (*ranged, child), nullptr);
+
     for (auto* p : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
-            continue;
 
-        auto child = paramChild (tree, ranged->getParameterID());
-
-        if (! child.isValid())
+        if (ranged != nullptr && ! paramChild (tree, ranged->getParameterID()).isValid())
         {
-            child = juce::ValueTree (paramType);
+            juce::ValueTree child (paramType);
             child.setProperty (idId, ranged->getParameterID(), nullptr);
             child.setProperty (valueId, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
             tree.appendChild (child, nullptr);
-        }
-        else if (child.hasProperty (valueId))
-        {
-            child.setProperty (valueId, plainOrDefault (*ranged, child), nullptr);
         }
     }
 

@@ -212,6 +212,12 @@ TEST (HostState, CraftedStates)
           [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f); } },
         { "speed -inf", edited (setParam ("speed", "-inf")), true,
           [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f); } },
+        { "tilt listed twice, the second nan", edited ([] (juce::XmlElement& x)
+          {
+              auto* p = x.createNewChildElement ("PARAM");
+              p->setAttribute ("id", "tilt");
+              p->setAttribute ("value", "nan");
+          }), true, [] (SPCZProcessor& p) { EXPECT_TRUE (std::isfinite (param (p, "tilt").getValue())); } },
         { "missing PARAM", edited ([] (juce::XmlElement& x) { x.removeChildElement (childWithId (x, "PARAM", "tilt"), true); }), true,
           [] (SPCZProcessor& p)
           {
