@@ -329,3 +329,23 @@ TEST_F (EditorTest, KeysFollowTheProcessor)
     EXPECT_EQ (VantleEditorProbe::presetField (*editor).presetName, "My mix");
     EXPECT_EQ (VantleEditorProbe::presetField (*editor).tag, "USER");
 }
+
+TEST (EditorUnprepared, NoTraceBeforeTheHostPrepares)
+{
+    SPCZProcessor processor;
+    VantleEditor editor (processor);
+    double now = 1000.0;
+    editor.clockMs = [&now] { return now; };
+    for (int i = 0; i < 5; ++i)
+    {
+        now += 50.0;
+        editor.timerCallback();
+    }
+
+    const auto& picture = editor.currentPicture();
+    EXPECT_FALSE (picture.hasMain);
+    EXPECT_TRUE (picture.average.empty());
+    EXPECT_FALSE (picture.hasMarker);
+    EXPECT_FALSE (editor.readoutView().hasValue);
+    EXPECT_TRUE (editor.readoutTexts().contains ("NO PEAK"));
+}
