@@ -200,6 +200,9 @@ private:
     std::vector<int> dirtyTop, dirtyBottom;
     std::vector<int> weights;
     std::vector<uint16_t> byteWeights;  // weights per byte of a row segment, for relight
+    std::vector<int> columnOrder;       // scratch of composeRect: columns by fill top
+    std::vector<int> bucketStart;       // scratch of composeRect: where each fill top's columns start
+    std::vector<juce::uint8> selectMask;  // scratch of composeRect: fill bytes of a row
     FrameState drawn, next;
     bool needsFull = true;
     bool pending = false;

@@ -68,19 +68,6 @@ void mixBytes (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, con
         out[i] = (juce::uint8) ((uint16_t) (a[i] * (uint16_t) (256 - w[i]) + b[i] * w[i]) >> 8);
 }
 
-// n packed 4-byte pixels of out = a moved toward b, two channels per multiplication.
-void mixPacked (juce::uint8* out, const juce::uint8* a, const juce::uint8* b, const int* w, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t p, q;
-        std::memcpy (&p, a + 4 * i, 4);
-        std::memcpy (&q, b + 4 * i, 4);
-        const uint32_t m = blend::packed (p, q, (uint32_t) w[i]);
-        std::memcpy (out + 4 * i, &m, 4);
-    }
-}
-
 // The picture rectangle of a component rectangle at scale s.
 juce::Rectangle<int> pictureRect (juce::Rectangle<float> r, float s)
 {
@@ -152,25 +139,17 @@ void SpectrumView::relight (const FrameState& state, juce::Rectangle<int> area)
             rowLight = a;
             rowGlow = gr;
             for (int c = g0; c < g1; ++c)
-                weights[(size_t) c] = std::max (a, (state.glow[(size_t) c] * gr) >> 8);
-            if (ps != 4)
-                for (int c = g0; c < g1; ++c)
-                    for (int j = 0; j < ps; ++j)
-                        byteWeights[(size_t) ((c - g0) * ps + j)] = (uint16_t) weights[(size_t) c];
+            {
+                const int w = std::max (a, (state.glow[(size_t) c] * gr) >> 8);
+                weights[(size_t) c] = w;
+                for (int j = 0; j < ps; ++j)
+                    byteWeights[(size_t) ((c - g0) * ps + j)] = (uint16_t) w;
+            }
         }
 
-        const size_t offset = (size_t) (g0 * ps);
-        if (ps == 4)
-        {
-            mixPacked (out0 + offset, in0 + offset, in1 + offset, weights.data() + g0, g1 - g0);
-            mixPacked (out1 + offset, tin0 + offset, tin1 + offset, weights.data() + g0, g1 - g0);
-        }
-        else
-        {
-            const size_t bytes = (size_t) ((g1 - g0) * ps);
-            mixBytes (out0 + offset, in0 + offset, in1 + offset, byteWeights.data(), bytes);
-            mixBytes (out1 + offset, tin0 + offset, tin1 + offset, byteWeights.data(), bytes);
-        }
+        const size_t offset = (size_t) (g0 * ps), bytes = (size_t) ((g1 - g0) * ps);
+        mixBytes (out0 + offset, in0 + offset, in1 + offset, byteWeights.data(), bytes);
+        mixBytes (out1 + offset, tin0 + offset, tin1 + offset, byteWeights.data(), bytes);
     }
 }
 
@@ -192,37 +171,57 @@ void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> ar
     const bool oneSource = &above == &fill;
     const int* tops = state.fillTop.data();
 
-    // Rows above every column's fill take the upper layer whole, rows below every fill top the
-    // lower layer whole; only the rows in between are split by column.
-    int highest = INT_MAX, lowest = INT_MIN;
-    for (int x = x0; x < x1; ++x)
+    const int width = x1 - x0;
+    const size_t rowBytes = (size_t) (width * ps);
+
+    if (oneSource)
     {
-        highest = std::min (highest, tops[x]);
-        lowest = std::max (lowest, tops[x]);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy (out.getLinePointer (y) + x0 * ps, upper.getLinePointer (y) + x0 * ps, rowBytes);
     }
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    else
     {
-        auto* dst = out.getLinePointer (y);
-        const auto* a = upper.getLinePointer (y);
-        const auto* b = lower.getLinePointer (y);
-
-        if (oneSource || y < highest || y >= lowest)
+        // Going down the rows, each column turns from the upper layer to the fill at its fill
+        // top. The columns are taken in the order of their fill tops and marked in a byte mask
+        // as they turn; each row is then one select between the two layers over whole vectors.
+        // Bucket k holds the columns that turn at row y0 + k (bucket 0 also those above the area,
+        // the last one those that never turn inside it).
+        const int y0 = area.getY(), h = area.getHeight();
+        bucketStart.assign ((size_t) h + 3, 0);
+        auto bucketOf = [tops, x0, y0, h] (int i) { return juce::jlimit (0, h + 1, tops[x0 + i] - y0); };
+        for (int i = 0; i < width; ++i)
+            ++bucketStart[(size_t) bucketOf (i) + 1];
+        for (size_t k = 1; k < bucketStart.size(); ++k)
+            bucketStart[k] += bucketStart[k - 1];
+        columnOrder.resize ((size_t) width);
         {
-            std::memcpy (dst + x0 * ps, (oneSource || y < highest ? a : b) + x0 * ps,
-                         (size_t) ((x1 - x0) * ps));
-            continue;
+            auto fillAt = bucketStart;
+            for (int i = 0; i < width; ++i)
+                columnOrder[(size_t) fillAt[(size_t) bucketOf (i)]++] = i;
         }
+        selectMask.assign (rowBytes, 0);
 
-        int x = x0;
-        while (x < x1)
+        size_t turned = 0;
+        for (int y = y0; y < area.getBottom(); ++y)
         {
-            const bool under = y >= tops[x];
-            int e = x + 1;
-            while (e < x1 && (y >= tops[e]) == under)
-                ++e;
-            std::memcpy (dst + x * ps, (under ? b : a) + x * ps, (size_t) ((e - x) * ps));
-            x = e;
+            const auto end = (size_t) bucketStart[(size_t) (y - y0) + 1];
+            for (; turned < end; ++turned)
+                std::memset (selectMask.data() + columnOrder[turned] * ps, 0xFF, (size_t) ps);
+
+            auto* dst = out.getLinePointer (y) + x0 * ps;
+            const auto* a = upper.getLinePointer (y) + x0 * ps;
+            const auto* b = lower.getLinePointer (y) + x0 * ps;
+
+            if (turned == 0)
+                std::memcpy (dst, a, rowBytes);
+            else if (turned == columnOrder.size())
+                std::memcpy (dst, b, rowBytes);
+            else
+            {
+                const auto* m = selectMask.data();
+                for (size_t i = 0; i < rowBytes; ++i)
+                    dst[i] = (juce::uint8) ((a[i] & ~m[i]) | (b[i] & m[i]));
+            }
         }
     }
 
@@ -290,11 +289,11 @@ void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleL
     const float s = builtScale;
     const auto plotArea = plot();
     const float H = plotArea.getHeight();
-    const auto box = list.getBounds();
+    const auto bounds = list.getBounds();
 
     auto wanted = [&] (juce::Rectangle<float> r)
     {
-        return list.isEmpty() || pictureRect (r, s).expanded (1).intersects (box);
+        return list.isEmpty() || pictureRect (r, s).expanded (1).intersects (bounds);
     };
 
     const bool pointer = state.pointerX >= 0.0f
@@ -308,20 +307,45 @@ void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleL
         return;
 
     // Each overlay is drawn into a transparent picture of its own box first and then blended into
-    // the frame at a whole-pixel offset. A blend is a per-pixel operation, so the overlay's pixels
-    // come out the same whether the frame is recomposed whole or only in rectangles that cut
-    // through it; drawing anti-aliased shapes and text straight into a clipped frame does not
-    // guarantee that at fractional scales.
-    juce::Graphics g (frame);
-    if (! list.isEmpty())
-        g.reduceClipRegion (list);
-
+    // the frame pixel by pixel, inside the plot and the rectangles of the list. A blend is a
+    // per-pixel operation, so the overlay's pixels come out the same whether the frame is
+    // recomposed whole or only in rectangles that cut through it; drawing anti-aliased shapes
+    // and text straight into a clipped frame does not promise that at fractional scales.
+    //
     // The overlays stay inside the plot, where the update can erase them again: a marker ring
     // near the plot's edge or a pointer line on its last column would otherwise leave traces in
     // the margins that no update repaints.
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (plotX0, plotTop, plotX1, plotBottom));
+    const auto plotBox = juce::Rectangle<int>::leftTopRightBottom (plotX0, plotTop, plotX1, plotBottom);
+    juce::RectangleList<int> clip;
+    if (list.isEmpty())
+        clip.add (plotBox.getIntersection (frame.getBounds()));
+    else
+        for (const auto& r : list)
+            clip.addWithoutMerging (r.getIntersection (plotBox));
 
-    auto blendIn = [&g, s] (juce::Rectangle<float> area, const std::function<void (juce::Graphics&)>& draw)
+    juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
+
+    auto composite = [&out, &clip] (const juce::Image& sprite, juce::Point<int> at)
+    {
+        const juce::Image::BitmapData in (sprite, juce::Image::BitmapData::readOnly);
+        const juce::Rectangle<int> spriteBox (at.x, at.y, sprite.getWidth(), sprite.getHeight());
+
+        for (const auto& r : clip)
+        {
+            const auto part = r.getIntersection (spriteBox);
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+            {
+                const auto* src = reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (part.getX() - at.x, y - at.y));
+                auto* dst = out.getPixelPointer (part.getX(), y);
+                for (int x = part.getX(); x < part.getRight(); ++x, ++src, dst += out.pixelStride)
+                    if (src->getAlpha() != 0)
+                        reinterpret_cast<juce::PixelRGB*> (dst)->blend (*src);
+            }
+        }
+    };
+
+    auto blendIn = [&composite, s] (juce::Rectangle<float> area,
+                                    const std::function<void (juce::Graphics&)>& draw)
     {
         const auto box = pictureRect (area, s);
         if (box.isEmpty())
@@ -334,7 +358,7 @@ void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleL
                                                                           (float) -box.getY()));
             draw (sg);
         }
-        g.drawImageAt (sprite, box.getX(), box.getY());
+        composite (sprite, box.getPosition());
     };
 
     if (pointer)
@@ -395,7 +419,7 @@ void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleL
         }
 
         if (! box.isEmpty())
-            g.drawImageAt (tagSprite, box.getX(), box.getY());
+            composite (tagSprite, box.getPosition());
     }
 }
 

@@ -215,3 +215,56 @@ TEST_F (Compose, OverlaysStayInsideThePlot)
 }
 
 } // namespace
+
+namespace
+{
+
+class Relight : public testing::TestWithParam<spczkit::pictures::Store>
+{
+};
+
+TEST_P (Relight, EveryChannelFollowsTheBlendRule)
+{
+    auto view = makeView (true);
+    view->setPictureStore (GetParam());
+    SpectrumViewProbe probe { *view };
+    probe.build (1.0f);
+    view->setLights ({ 0.5f, 0.75f, 1000.0 });
+    probe.composeWhole();
+
+    const auto& state = probe.drawn();
+    ASSERT_EQ (state.lightAlpha, 128);
+
+    const juce::Image::BitmapData b0 (probe.base(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b1 (probe.lit(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData t0 (probe.baseTinted(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData t1 (probe.litTinted(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData m0 (probe.mixed(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData m1 (probe.mixedTinted(), juce::Image::BitmapData::readOnly);
+
+    int checked = 0;
+    for (int r = probe.plotTop(); r < probe.plotBottom(); r += 7)
+        for (int c = probe.plotX0(); c < probe.plotX1(); c += 3)
+        {
+            const int a = (probe.lightRows()[(size_t) r] * state.lightAlpha) >> 8;
+            const int g = (c >= state.glowX0 && c < state.glowX1 && probe.glowRows()[(size_t) r] > 0)
+                            ? (state.glow[(size_t) c] * probe.glowRows()[(size_t) r]) >> 8 : 0;
+            const int w = std::max (a, g);
+            for (int j = 0; j < 3; ++j)
+            {
+                ASSERT_EQ (m0.getPixelPointer (c, r)[j],
+                           spczkit::blend::channel (b0.getPixelPointer (c, r)[j], b1.getPixelPointer (c, r)[j], w))
+                    << c << ", " << r;
+                ASSERT_EQ (m1.getPixelPointer (c, r)[j],
+                           spczkit::blend::channel (t0.getPixelPointer (c, r)[j], t1.getPixelPointer (c, r)[j], w))
+                    << c << ", " << r;
+            }
+            ++checked;
+        }
+    EXPECT_GT (checked, 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P (Display, Relight,
+                          testing::Values (spczkit::pictures::Store::standard, spczkit::pictures::Store::rgb32));
+
+} // namespace
