@@ -86,6 +86,12 @@ class HostTone : public ::testing::TestWithParam<ToneCase>
 {
 };
 
+// Names the cases by what they play, so test names stay readable and stable.
+void PrintTo (const ToneCase& c, std::ostream* os)
+{
+    *os << c.hz << " Hz at " << c.rate << " Hz, resolution " << c.resolution;
+}
+
 TEST_P (HostTone, SteadyToneIsReportedAtItsFrequencyAndNote)
 {
     const auto c = GetParam();

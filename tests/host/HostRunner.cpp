@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
@@ -30,11 +31,25 @@ std::vector<std::string> splitLines (const std::string& text)
 std::vector<std::string> Result::outLines() const { return splitLines (out); }
 std::vector<std::string> Result::errLines() const { return splitLines (err); }
 
-TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("veyrant-host-test", "", false))
+namespace
 {
-    folder.createDirectory();
+// A folder of its own even when several test programs start at the same moment: a name that
+// merely does not exist yet could be picked by two of them.
+juce::File makeUniqueFolder()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("veyrant-host-test-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (::mkdtemp (pattern.data()) != nullptr)
+        return juce::File (pattern);
+    return {};
+}
+} // namespace
+
+TempFolder::TempFolder()
+    : folder (makeUniqueFolder())
+{
 }
 
 TempFolder::~TempFolder()
