@@ -6,6 +6,10 @@
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #define SPCZ_PEAK_SSE2 1
  #include <emmintrin.h>
+ #if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
+  #define SPCZ_PEAK_AVX_DISPATCH 1
+  #include <immintrin.h>
+ #endif
 #elif defined (__ARM_NEON) || defined (__ARM_NEON__)
  #define SPCZ_PEAK_NEON 1
  #include <arm_neon.h>
@@ -88,6 +92,55 @@ namespace
 
         return peak;
     }
+   #if SPCZ_PEAK_AVX_DISPATCH
+    // The same with 8-wide registers, for processors that have AVX (chosen once at run time).
+    __attribute__ ((target ("avx"))) float copyPeakAvx (const float* src, float* dst, int n, float peak) noexcept
+    {
+        int i = 0;
+        const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        __m256 acc0 = _mm256_set1_ps (peak), acc1 = acc0;
+
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m256 v0 = _mm256_loadu_ps (src + i);
+            const __m256 v1 = _mm256_loadu_ps (src + i + 8);
+            _mm256_storeu_ps (dst + i, v0);
+            _mm256_storeu_ps (dst + i + 8, v1);
+            acc0 = _mm256_max_ps (_mm256_and_ps (v0, magnitude), acc0);
+            acc1 = _mm256_max_ps (_mm256_and_ps (v1, magnitude), acc1);
+        }
+
+        alignas (32) float lanes[16];
+        _mm256_store_ps (lanes, acc0);
+        _mm256_store_ps (lanes + 8, acc1);
+        _mm256_zeroupper();
+        for (const float v : lanes)
+            peak = v > peak ? v : peak;
+
+        for (; i < n; ++i)
+        {
+            dst[i] = src[i];
+            const float a = std::abs (src[i]);
+            peak = a > peak ? a : peak;
+        }
+        return peak;
+    }
+
+    const bool haveAvx = []
+    {
+        __builtin_cpu_init();  // may run before the runtime's own initialisation
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #endif
+
+    float copyAndPeak (const float* src, float* dst, int n, float peak) noexcept
+    {
+       #if SPCZ_PEAK_AVX_DISPATCH
+        if (haveAvx)
+            return copyPeakAvx (src, dst, n, peak);
+       #endif
+        return copyPeak<true> (src, dst, n, peak);
+    }
 }
 
 namespace spcz
@@ -137,11 +190,11 @@ int PairStream::pushMeasuring (const float* l, const float* r, int numSamples,
 
         if (seg[0] >= 0)
         {
-            pl = copyPeak<true> (l + offset, left.get() + seg[0], count, pl);
+            pl = copyAndPeak (l + offset, left.get() + seg[0], count, pl);
             if (mono)
                 std::copy (l + offset, l + offset + count, right.get() + seg[0]);
             else
-                pr = copyPeak<true> (r + offset, right.get() + seg[0], count, pr);
+                pr = copyAndPeak (r + offset, right.get() + seg[0], count, pr);
         }
         else
         {
