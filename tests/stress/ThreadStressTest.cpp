@@ -197,3 +197,78 @@ TEST (ThreadStress, AudioHostAndMessageThreadsTogether)
 
     p.stopAnalysis();
 }
+
+// Learning on the message thread writes the mappings into the parameter tree while a host
+// thread saves and restores the whole tree.
+TEST (ThreadStress, LearnWhileTheHostSavesAndRestores)
+{
+    SPCZProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    learn (p, 1, 20, "tilt");
+    learn (p, 2, 21, "speed");
+    const auto mappings = p.midiLearn.getMappings();
+    const auto state = stateOf (p);
+
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (4, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        juce::Random r (4);
+        while (! stop.load())
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (9, 1 + r.nextInt (8), r.nextInt (128)), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, r.nextInt (128)), 1);
+            p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    std::thread host ([&]
+    {
+        juce::Random r (5);
+        while (! stop.load())
+        {
+            if (r.nextBool())
+                p.setStateInformation (state.getData(), (int) state.getSize());
+            else
+                (void) stateOf (p);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    const auto until = Clock::now() + std::chrono::duration<double> (stressSeconds() / 2.0);
+    int learned = 0;
+    const char* const targets[] = { "peak", "ref", "source" };
+
+    while (Clock::now() < until)
+    {
+        p.midiLearn.startLearn();
+        pump (5);
+        if (p.midiLearn.state.load() == MidiLearnManager::captured)
+        {
+            p.midiLearn.completeLearn (targets[learned % 3]);
+            ++learned;
+        }
+        int cc = -1, channel = -1;
+        (void) p.midiLearn.getMappingFor ("peak", cc, channel);
+        (void) p.midiLearn.getMappings();
+        p.midiLearn.removeMapping ("resolution");
+        if (learned % 7 == 6)
+            p.midiLearn.clearAllMappings();
+    }
+
+    p.midiLearn.cancel();
+    stop = true;
+    audio.join();
+    host.join();
+
+    EXPECT_GT (learned, 0);
+
+    // After all that, the saved state still brings the mappings back exactly.
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.midiLearn.getMappings(), mappings);
+}
