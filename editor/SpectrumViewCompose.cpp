@@ -272,14 +272,15 @@ void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector
 
         const int r0 = std::max ((int) lo, area.getY());
         const int r1 = std::min ((int) std::ceil (hi), area.getBottom());
-        for (int r = r0; r < r1; ++r)
+        auto* p = bitmap.getLinePointer (r0) + c * ps;
+        for (int r = r0; r < r1; ++r, p += bitmap.lineStride)
         {
             const float coverage = std::min ((float) r + 1.0f, hi) - std::max ((float) r, lo);
             if (coverage <= 0.0f)
                 continue;
 
             const int k = juce::roundToInt (std::min (coverage, 1.0f) * a256);
-            toward (bitmap.getLinePointer (r) + c * ps, ch, cr, cg, cb, k);
+            toward (p, ch, cr, cg, cb, k);
         }
     }
 }
