@@ -437,6 +437,7 @@ void SpectrumView::update()
 
     // Columns of the glow whose weight changes.
     int glowTopRow = plotBottom, glowLeft = plotX1, glowRight = plotX0;
+    glowRuns.clear();
     if (drawn.glow != next.glow)
     {
         for (int r = plotTop; r < plotBottom; ++r)
@@ -453,6 +454,13 @@ void SpectrumView::update()
             {
                 glowLeft = std::min (glowLeft, c);
                 glowRight = std::max (glowRight, c + 1);
+
+                // The runs of changed columns: only they need relighting (a glow that jumps
+                // leaves the columns between its old and new place as they are).
+                if (! glowRuns.empty() && glowRuns.back().second == c)
+                    glowRuns.back().second = c + 1;
+                else
+                    glowRuns.emplace_back (c, c + 1);
             }
     }
 
@@ -555,7 +563,8 @@ void SpectrumView::update()
         if (lightBottom > lightTop)
             relight (drawn, { plotX0, lightTop, plotX1 - plotX0, lightBottom - lightTop });
         if (glowRight - glowLeft > 0 && plotBottom - glowTopRow > 0)
-            relight (drawn, { glowLeft, glowTopRow, glowRight - glowLeft, plotBottom - glowTopRow });
+            for (const auto& run : glowRuns)
+                relight (drawn, { run.first, glowTopRow, run.second - run.first, plotBottom - glowTopRow });
     }
 
     for (const auto& r : list)

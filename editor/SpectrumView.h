@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class SceneArt;
@@ -199,6 +200,7 @@ private:
     std::vector<int> lightRows, glowRows;
     std::vector<int> dirtyTop, dirtyBottom;
     std::vector<int> weights;
+    std::vector<std::pair<int, int>> glowRuns;  // scratch of update: columns whose glow changed
     std::vector<uint16_t> byteWeights;  // weights per byte of a row segment, for relight
     std::vector<int> columnOrder;       // scratch of composeRect: columns by fill top
     std::vector<int> bucketStart;       // scratch of composeRect: where each fill top's columns start
