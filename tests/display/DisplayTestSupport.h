@@ -149,7 +149,8 @@ inline spczkit::SpectrumView::Picture picture (int n, std::mt19937& random, floa
     return p;
 }
 
-// Whether two pictures hold the same bytes in every pixel (the whole pixel stride).
+// Whether two pictures of one layout hold the same colour bytes in every pixel (the unused
+// fourth byte of a 4-byte RGB pixel is not part of the picture).
 inline bool sameBytes (const juce::Image& a, const juce::Image& b, juce::Point<int>* where = nullptr)
 {
     if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
@@ -157,13 +158,13 @@ inline bool sameBytes (const juce::Image& a, const juce::Image& b, juce::Point<i
 
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    if (da.pixelStride != db.pixelStride)
+    if (da.pixelStride != db.pixelStride || da.pixelFormat != db.pixelFormat)
         return false;
+    const size_t bytes = da.pixelFormat == juce::Image::RGB ? 3u : (size_t) da.pixelStride;
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y),
-                             (size_t) da.pixelStride) != 0)
+            if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), bytes) != 0)
             {
                 if (where != nullptr)
                     *where = { x, y };

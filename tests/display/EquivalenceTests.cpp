@@ -161,6 +161,7 @@ TEST (Equivalence, BothStoresComposeTheSameColours)
     std::mt19937 random (7);
     auto p = picture (862, random);
     auto a = makeView(), b = makeView();
+    a->setPictureStore (Store::standard);
     b->setPictureStore (Store::rgb32);
     auto q = p;
     a->set (std::move (p));

@@ -153,7 +153,7 @@ TEST (Pictures, NewRangeRebuildsTheStaticLayer)
     EXPECT_TRUE (probe.lastWasWhole());
 
     // The next paint builds again and composes everything.
-    juce::Image target (juce::Image::RGB, 912, 296, true);
+    auto target = spczkit::pictures::blank (view->pictureStore(), 912, 296, true);
     juce::Graphics g (target);
     view->paint (g);
     EXPECT_FLOAT_EQ (probe.builtScale(), 1.0f);
