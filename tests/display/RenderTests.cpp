@@ -169,3 +169,49 @@ TEST_P (Render, BuiltInMixForTheEye)
 INSTANTIATE_TEST_SUITE_P (Display, Render, testing::Values (1.0f, 2.0f));
 
 } // namespace
+
+namespace
+{
+
+// Painted by the framework inside a parent, at the parent's scale, the view lands pixel for pixel.
+TEST (Render, PaintedThroughTheComponentTreeLandsPixelForPixel)
+{
+    juce::Component canvas;
+    canvas.setBounds (0, 0, 960, 600);
+    canvas.setOpaque (true);
+    auto view = makeView (true);
+    canvas.addAndMakeVisible (*view);
+    view->set (builtInMix (862));
+    view->setLights ({ 0.6f, 0.5f, 440.0 });
+
+    for (float scale : { 1.0f, 2.0f, 1.5f })
+    {
+        const auto shot = canvas.createComponentSnapshot (view->getBounds(), true, scale);
+        SpectrumViewProbe probe { *view };
+        ASSERT_FLOAT_EQ (probe.builtScale(), scale);
+        ASSERT_EQ (shot.getBounds(), probe.frame().getBounds());
+
+        int differing = 0;
+        for (int y = 0; y < shot.getHeight(); y += 2)
+            for (int x = 0; x < shot.getWidth(); x += 2)
+                differing += shot.getPixelAt (x, y) != probe.frame().getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << scale;
+    }
+
+    // Moving the view rebuilds its layers from the scene behind its new place.
+    SpectrumViewProbe probe { *view };
+    const auto before = probe.base().createCopy();
+    view->setTopLeftPosition (40, 150);
+    canvas.createComponentSnapshot (view->getBounds(), true, 1.5f);
+    EXPECT_FALSE (sameBytes (before, probe.base()));
+    EXPECT_TRUE (probe.drawn().valid);
+    const auto* kept = probe.base().getPixelData();
+    canvas.createComponentSnapshot (view->getBounds(), true, 1.5f);  // nothing moved: kept
+    EXPECT_EQ (probe.base().getPixelData(), kept);
+    canvas.createComponentSnapshot (view->getBounds(), true, 1.5005f);  // within 0.001: kept
+    EXPECT_EQ (probe.base().getPixelData(), kept);
+
+    canvas.removeChildComponent (view.get());
+}
+
+} // namespace
