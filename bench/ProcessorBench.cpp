@@ -39,8 +39,20 @@ namespace
     // four hot 512-sample buffers, "ring copy" into four rings as large as the streams
     // (131072 samples each), advancing like the streams do. The streams are emptied after
     // every block (a few atomic operations) so that every block is really copied into them.
+    // The argument picks the copy-and-peak kernel: -1 the one the tap chooses on this machine,
+    // else a spcz::copypeak::Kernel (skipped when this machine cannot run it).
     void BM_ProcessBlockVsCopy (benchmark::State& state)
     {
+        using spcz::copypeak::Kernel;
+        const auto wanted = state.range (0) < 0 ? spcz::copypeak::chosen() : (Kernel) state.range (0);
+        if (! spcz::copypeak::available (wanted))
+        {
+            state.SkipWithError ("this machine cannot run that kernel");
+            return;
+        }
+        const auto previous = spcz::copypeak::use (wanted);
+        state.SetLabel (wanted == Kernel::avx ? "avx" : wanted == Kernel::sse2 ? "sse2" : "scalar");
+
         constexpr int n = 512, batch = 64;
         constexpr int ringSize = spcz::PairStream::defaultCapacity;
         SPCZProcessor p;
@@ -104,8 +116,9 @@ namespace
         state.counters["ring_copy_ns"] = ringNs / (double) blocks;
         state.counters["ratio"] = processNs / std::max (copyNs, 1.0);
         state.counters["ratio_ring"] = processNs / std::max (ringNs, 1.0);
+        spcz::copypeak::use (previous);
     }
-    BENCHMARK (BM_ProcessBlockVsCopy)->UseManualTime();
+    BENCHMARK (BM_ProcessBlockVsCopy)->UseManualTime()->ArgName ("kernel")->Arg (-1)->Arg (0)->Arg (1)->Arg (2);
 
     // analyseNow as the editor's tick runs it: 20 ticks of 2400 frames of stereo noise each,
     // one second of 48 kHz audio per iteration; the frames are put into the main stream

@@ -7,26 +7,38 @@
  #define SPCZ_PEAK_SSE2 1
  #include <emmintrin.h>
  #if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
-  #define SPCZ_PEAK_AVX_DISPATCH 1
+  #define SPCZ_PEAK_AVX 1
   #include <immintrin.h>
  #endif
-#elif defined (__ARM_NEON) || defined (__ARM_NEON__)
- #define SPCZ_PEAK_NEON 1
- #include <arm_neon.h>
 #endif
 
 namespace
 {
-    // Copies n samples to dst (when Store) and returns the running peak of src, starting from
-    // `peak`. Every step is "take |x| when it is greater than the running value": an unordered
-    // comparison is false, so a NaN never raises the peak and an infinity always does.
+    using spcz::copypeak::Kernel;
+
+    // Every kernel copies n samples from src to dst (when Store) and returns the running peak
+    // of src, starting from `peak`. Every step is "take |x| when it is greater than the running
+    // value": an unordered comparison is false, so a NaN never raises the peak and an infinity
+    // always does. The samples are moved as bits, never converted.
     template <bool Store>
-    float copyPeak (const float* src, float* dst, int n, float peak) noexcept
+    float scalarKernel (const float* src, float* dst, int n, float peak) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (Store)
+                dst[i] = src[i];
+            const float a = std::abs (src[i]);
+            peak = a > peak ? a : peak;
+        }
+        return peak;
+    }
+
+   #if SPCZ_PEAK_SSE2
+    // _mm_max_ps (a, b) is exactly "a > b ? a : b" (b when either is NaN).
+    template <bool Store>
+    float sse2Kernel (const float* src, float* dst, int n, float peak) noexcept
     {
         int i = 0;
-
-       #if SPCZ_PEAK_SSE2
-        // _mm_max_ps (a, b) is exactly "a > b ? a : b" (b when either is NaN).
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         __m128 acc0 = _mm_set1_ps (peak), acc1 = acc0, acc2 = acc0, acc3 = acc0;
 
@@ -53,48 +65,15 @@ namespace
         _mm_store_ps (lanes + 12, acc3);
         for (const float v : lanes)
             peak = v > peak ? v : peak;
-       #elif SPCZ_PEAK_NEON
-        float32x4_t acc0 = vdupq_n_f32 (peak), acc1 = acc0, acc2 = acc0, acc3 = acc0;
 
-        const auto step = [&] (float32x4_t acc, int at)
-        {
-            const float32x4_t v = vld1q_f32 (src + at);
-            if constexpr (Store)
-                vst1q_f32 (dst + at, v);
-            const float32x4_t a = vabsq_f32 (v);
-            return vbslq_f32 (vcgtq_f32 (a, acc), a, acc);
-        };
-
-        for (; i + 16 <= n; i += 16)
-        {
-            acc0 = step (acc0, i);
-            acc1 = step (acc1, i + 4);
-            acc2 = step (acc2, i + 8);
-            acc3 = step (acc3, i + 12);
-        }
-
-        float lanes[16];
-        vst1q_f32 (lanes, acc0);
-        vst1q_f32 (lanes + 4, acc1);
-        vst1q_f32 (lanes + 8, acc2);
-        vst1q_f32 (lanes + 12, acc3);
-        for (const float v : lanes)
-            peak = v > peak ? v : peak;
-       #endif
-
-        for (; i < n; ++i)
-        {
-            if constexpr (Store)
-                dst[i] = src[i];
-            const float a = std::abs (src[i]);
-            peak = a > peak ? a : peak;
-        }
-
-        return peak;
+        return scalarKernel<Store> (src + i, Store ? dst + i : nullptr, n - i, peak);
     }
-   #if SPCZ_PEAK_AVX_DISPATCH
-    // The same with 8-wide registers, for processors that have AVX (chosen once at run time).
-    __attribute__ ((target ("avx"))) float copyPeakAvx (const float* src, float* dst, int n, float peak) noexcept
+   #endif
+
+   #if SPCZ_PEAK_AVX
+    // The same with 8-wide registers, for processors that have AVX.
+    template <bool Store>
+    __attribute__ ((target ("avx"))) float avxKernel (const float* src, float* dst, int n, float peak) noexcept
     {
         int i = 0;
         const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
@@ -104,8 +83,11 @@ namespace
         {
             const __m256 v0 = _mm256_loadu_ps (src + i);
             const __m256 v1 = _mm256_loadu_ps (src + i + 8);
-            _mm256_storeu_ps (dst + i, v0);
-            _mm256_storeu_ps (dst + i + 8, v1);
+            if constexpr (Store)
+            {
+                _mm256_storeu_ps (dst + i, v0);
+                _mm256_storeu_ps (dst + i + 8, v1);
+            }
             acc0 = _mm256_max_ps (_mm256_and_ps (v0, magnitude), acc0);
             acc1 = _mm256_max_ps (_mm256_and_ps (v1, magnitude), acc1);
         }
@@ -117,29 +99,89 @@ namespace
         for (const float v : lanes)
             peak = v > peak ? v : peak;
 
-        for (; i < n; ++i)
-        {
-            dst[i] = src[i];
-            const float a = std::abs (src[i]);
-            peak = a > peak ? a : peak;
-        }
-        return peak;
+        return scalarKernel<Store> (src + i, Store ? dst + i : nullptr, n - i, peak);
     }
-
-    const bool haveAvx = []
-    {
-        __builtin_cpu_init();  // may run before the runtime's own initialisation
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
    #endif
 
+    bool supported (Kernel k) noexcept
+    {
+        switch (k)
+        {
+            case Kernel::scalar:
+                return true;
+            case Kernel::sse2:
+               #if SPCZ_PEAK_SSE2
+                return true;
+               #else
+                return false;
+               #endif
+            case Kernel::avx:
+               #if SPCZ_PEAK_AVX
+                __builtin_cpu_init();  // may run before the runtime's own initialisation
+                return __builtin_cpu_supports ("avx") != 0;
+               #else
+                return false;
+               #endif
+        }
+        return false;
+    }
+
+    // The widest kernel this processor runs, chosen once.
+    Kernel widest() noexcept
+    {
+        for (const auto k : { Kernel::avx, Kernel::sse2 })
+            if (supported (k))
+                return k;
+        return Kernel::scalar;
+    }
+
+    std::atomic<Kernel> active { widest() };
+
+    template <bool Store>
+    float runKernel (Kernel k, const float* src, float* dst, int n, float peak) noexcept
+    {
+        switch (k)
+        {
+           #if SPCZ_PEAK_AVX
+            case Kernel::avx:    return avxKernel<Store> (src, dst, n, peak);
+           #endif
+           #if SPCZ_PEAK_SSE2
+            case Kernel::sse2:   return sse2Kernel<Store> (src, dst, n, peak);
+           #endif
+            case Kernel::scalar:
+            default:             return scalarKernel<Store> (src, dst, n, peak);
+        }
+    }
+
+    // The tap's two operations, on the active kernel.
     float copyAndPeak (const float* src, float* dst, int n, float peak) noexcept
     {
-       #if SPCZ_PEAK_AVX_DISPATCH
-        if (haveAvx)
-            return copyPeakAvx (src, dst, n, peak);
-       #endif
-        return copyPeak<true> (src, dst, n, peak);
+        return runKernel<true> (active.load (std::memory_order_relaxed), src, dst, n, peak);
+    }
+
+    float peakOf (const float* src, int n, float peak) noexcept
+    {
+        return runKernel<false> (active.load (std::memory_order_relaxed), src, nullptr, n, peak);
+    }
+}
+
+namespace spcz::copypeak
+{
+    bool available (Kernel k) noexcept { return supported (k); }
+
+    Kernel chosen() noexcept { return active.load(); }
+
+    Kernel use (Kernel k) noexcept
+    {
+        return active.exchange (supported (k) ? k : widest());
+    }
+
+    float run (Kernel k, const float* src, float* dst, int n, float peak) noexcept
+    {
+        if (! supported (k) || n < 1)
+            return peak;
+        return dst != nullptr ? runKernel<true> (k, src, dst, n, peak)
+                              : runKernel<false> (k, src, nullptr, n, peak);
     }
 }
 
@@ -198,9 +240,9 @@ int PairStream::pushMeasuring (const float* l, const float* r, int numSamples,
         }
         else
         {
-            pl = copyPeak<false> (l + offset, nullptr, count, pl);
+            pl = peakOf (l + offset, count, pl);
             if (! mono)
-                pr = copyPeak<false> (r + offset, nullptr, count, pr);
+                pr = peakOf (r + offset, count, pr);
         }
 
         offset += count;
@@ -224,7 +266,7 @@ void PairStream::discardAll() noexcept
 
 float SpecEngine::blockPeak (const float* x, int n) noexcept
 {
-    return copyPeak<false> (x, nullptr, n, 0.0f);
+    return n > 0 ? peakOf (x, n, 0.0f) : 0.0f;
 }
 
 void SpecEngine::foldPeak (std::atomic<float>& target, float peak) noexcept

@@ -7,6 +7,33 @@
 
 namespace spcz
 {
+    // The copy-and-peak kernels behind the tap: each copies a block (unless dst is null) and
+    // returns the running peak of its samples, starting from `peak` (largest |x|; a NaN never
+    // raises it, an infinity does). The widest kernel this processor runs is chosen once; every
+    // kernel gives the same copy and the same peak.
+    namespace copypeak
+    {
+        enum class Kernel : int
+        {
+            scalar = 0,
+            sse2 = 1,  // x86 builds
+            avx = 2    // x86 builds built with GCC or Clang, on processors that have AVX
+        };
+
+        // Compiled into this build and runnable on this processor.
+        bool available (Kernel) noexcept;
+
+        // The kernel the tap uses.
+        Kernel chosen() noexcept;
+
+        // Test seam: makes the tap use k (the widest one when k is not available); returns the
+        // kernel used before.
+        Kernel use (Kernel k) noexcept;
+
+        // Runs one kernel directly; an unavailable kernel does nothing and returns `peak`.
+        float run (Kernel k, const float* src, float* dst, int n, float peak) noexcept;
+    }
+
     // Single-producer single-consumer FIFO of stereo frames: the audio thread pushes, the
     // message thread reads (fifo.prepareToRead / finishedRead over both buffers alike).
     struct PairStream

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -262,5 +263,220 @@ TEST (PairStream, MeasuringPushTakesThePeakOfEveryFrameWrittenOrDropped)
         const int n = len > 0 ? len - 1 : 0;
         EXPECT_EQ (pl, SpecEngine::blockPeak (x.data(), n)) << len;
         EXPECT_EQ (pr, SpecEngine::blockPeak (x.data() + 1, n)) << len;
+    }
+}
+
+//==============================================================================
+// Every copy-and-peak kernel against a plain loop, bit for bit.
+namespace
+{
+    using spcz::copypeak::Kernel;
+
+    struct KernelCase
+    {
+        Kernel kernel;
+        const char* name;
+    };
+
+    const KernelCase kernelCases[] = { { Kernel::scalar, "scalar" }, { Kernel::sse2, "sse2" }, { Kernel::avx, "avx" } };
+
+    // The plain rule: take |x| when it is greater than the running value.
+    float plainPeak (const float* x, int n, float peak)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = std::fabs (x[i]);
+            if (a > peak)
+                peak = a;
+        }
+        return peak;
+    }
+
+    juce::uint32 bitsOf (float f)
+    {
+        juce::uint32 b;
+        std::memcpy (&b, &f, sizeof b);
+        return b;
+    }
+
+    float fromBits (juce::uint32 b)
+    {
+        float f;
+        std::memcpy (&f, &b, sizeof f);
+        return f;
+    }
+
+    // Mostly ordinary samples, with every kind of special value mixed in.
+    float randomSample (juce::Random& r)
+    {
+        switch (r.nextInt (24))
+        {
+            case 0:  return std::numeric_limits<float>::quiet_NaN();
+            case 1:  return -std::numeric_limits<float>::quiet_NaN();
+            case 2:  return fromBits (0x7f800001u);  // a signalling NaN: copied as it is
+            case 3:  return fromBits (0xffc12345u);  // a negative NaN with a payload
+            case 4:  return std::numeric_limits<float>::infinity();
+            case 5:  return -std::numeric_limits<float>::infinity();
+            case 6:  return -0.0f;
+            case 7:  return std::numeric_limits<float>::denorm_min() * (float) r.nextInt (1000);
+            case 8:  return (r.nextBool() ? 1.0f : -1.0f) * std::numeric_limits<float>::max();
+            default: return (r.nextFloat() * 2.0f - 1.0f) * (r.nextBool() ? 1.0f : 8.0f);
+        }
+    }
+
+    // Makes the tap use one kernel for the lifetime of the object.
+    struct UsingKernel
+    {
+        explicit UsingKernel (Kernel k) : previous (spcz::copypeak::use (k)) {}
+        ~UsingKernel() { spcz::copypeak::use (previous); }
+        Kernel previous;
+    };
+}
+
+TEST (CopyPeakKernels, EveryKernelOfThisBuildRunsOnThisMachine)
+{
+   #if defined (__x86_64__) || defined (__i386__) || defined (_M_X64)
+    EXPECT_TRUE (spcz::copypeak::available (Kernel::sse2));
+   #endif
+    EXPECT_TRUE (spcz::copypeak::available (Kernel::scalar));
+
+    // The tap uses the widest kernel there is.
+    const auto widest = spcz::copypeak::available (Kernel::avx) ? Kernel::avx
+                      : spcz::copypeak::available (Kernel::sse2) ? Kernel::sse2 : Kernel::scalar;
+    EXPECT_EQ (spcz::copypeak::chosen(), widest);
+
+   #if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
+    if (! spcz::copypeak::available (Kernel::avx))
+        GTEST_SKIP() << "this processor has no AVX, so the AVX kernel is not exercised here";
+   #endif
+}
+
+TEST (CopyPeakKernels, SameCopyAndPeakAsThePlainLoopForEveryLengthAndAlignment)
+{
+    juce::Random random (20261227);
+    const float startPeaks[] = { 0.0f, 0.75f, std::numeric_limits<float>::infinity() };
+    std::vector<int> lengths;
+    for (int n = 0; n <= 70; ++n)
+        lengths.push_back (n);
+    for (int n : { 127, 128, 129, 255, 511, 512, 513, 1000, 1023, 4097 })
+        lengths.push_back (n);
+
+    int tested = 0;
+
+    for (const auto& k : kernelCases)
+    {
+        if (! spcz::copypeak::available (k.kernel))
+            continue;
+
+        ++tested;
+        SCOPED_TRACE (k.name);
+
+        for (const int n : lengths)
+        {
+            const int srcOffset = random.nextInt (8), dstOffset = random.nextInt (8);
+            const float start = startPeaks[random.nextInt (3)];
+            std::vector<float> src ((size_t) (n + 8));
+            for (auto& v : src)
+                v = randomSample (random);
+            const float* in = src.data() + srcOffset;
+
+            // The destination has a guard of sentinels on both sides.
+            const float sentinel = fromBits (0x7fbadbadu);
+            std::vector<float> dst ((size_t) (n + 16), sentinel);
+            float* out = dst.data() + 4 + dstOffset;
+
+            const float expected = plainPeak (in, n, start);
+            const float copied = spcz::copypeak::run (k.kernel, in, out, n, start);
+            const float measured = spcz::copypeak::run (k.kernel, in, nullptr, n, start);
+
+            EXPECT_EQ (bitsOf (copied), bitsOf (expected)) << "n " << n << " offset " << srcOffset;
+            EXPECT_EQ (bitsOf (measured), bitsOf (expected)) << "n " << n << " offset " << srcOffset;
+            EXPECT_EQ (std::memcmp (out, in, sizeof (float) * (size_t) n), 0) << "n " << n;
+
+            for (float* g = dst.data(); g < out; ++g)
+                EXPECT_EQ (bitsOf (*g), bitsOf (sentinel)) << "written before the block, n " << n;
+            for (float* g = out + n; g < dst.data() + dst.size(); ++g)
+                EXPECT_EQ (bitsOf (*g), bitsOf (sentinel)) << "written after the block, n " << n;
+        }
+
+        // A NaN in any lane position never wins; an infinity in any position always does.
+        for (int at = 0; at < 40; ++at)
+        {
+            std::vector<float> x (40, 0.25f);
+            x[(size_t) at] = std::numeric_limits<float>::quiet_NaN();
+            EXPECT_EQ (spcz::copypeak::run (k.kernel, x.data(), nullptr, 40, 0.0f), 0.25f) << at;
+            x[(size_t) at] = -std::numeric_limits<float>::infinity();
+            EXPECT_EQ (spcz::copypeak::run (k.kernel, x.data(), nullptr, 40, 0.0f), std::numeric_limits<float>::infinity()) << at;
+        }
+    }
+
+    EXPECT_GE (tested, 2);
+}
+
+// The tap's streams and peaks are the same whichever kernel it runs.
+TEST (CopyPeakKernels, TheTapGivesTheSameStreamsAndPeaksOnEveryKernel)
+{
+    constexpr int n = 1001;  // odd, and the blocks start off the vector alignment
+    juce::Random random (77);
+    std::vector<float> samples ((size_t) (4 * n + 4));
+    for (auto& v : samples)
+        v = randomSample (random);
+
+    const float* mainL = samples.data() + 1;
+    const float* mainR = mainL + n;
+    const float* sideL = mainR + n;
+    const float* sideR = sideL + n;
+
+    for (const auto& k : kernelCases)
+    {
+        if (! spcz::copypeak::available (k.kernel))
+            continue;
+
+        SCOPED_TRACE (k.name);
+        const UsingKernel using_ (k.kernel);
+        EXPECT_EQ (spcz::copypeak::chosen(), k.kernel);
+
+        for (const bool stream : { true, false })
+        {
+            auto engine = std::make_unique<SpecEngine>();
+            engine->prepared.store (true);
+            engine->consumers.store (1);
+
+            engine->process (mainL, mainR, sideL, sideR, n, stream);
+            engine->process (mainL, nullptr, sideL, nullptr, 7, stream);  // mono blocks, a short tail
+
+            EXPECT_EQ (bitsOf (engine->mainLeftPeak.load()), bitsOf (plainPeak (mainL, n, 0.0f)));
+            EXPECT_EQ (bitsOf (engine->mainRightPeak.load()), bitsOf (juce::jmax (plainPeak (mainR, n, 0.0f), plainPeak (mainL, 7, 0.0f))));
+            EXPECT_EQ (bitsOf (engine->sideLeftPeak.load()), bitsOf (plainPeak (sideL, n, 0.0f)));
+            EXPECT_EQ (bitsOf (engine->sideRightPeak.load()), bitsOf (juce::jmax (plainPeak (sideR, n, 0.0f), plainPeak (sideL, 7, 0.0f))));
+
+            ASSERT_EQ (engine->mainStream.fifo.getNumReady(), stream ? n + 7 : 0);
+            ASSERT_EQ (engine->sideStream.fifo.getNumReady(), stream ? n + 7 : 0);
+
+            if (! stream)
+                continue;
+
+            const struct { spcz::PairStream& s; const float* l; const float* r; } streams[] = {
+                { engine->mainStream, mainL, mainR }, { engine->sideStream, sideL, sideR }
+            };
+
+            for (const auto& st : streams)
+            {
+                EXPECT_EQ (std::memcmp (st.s.left.get(), st.l, sizeof (float) * n), 0);
+                EXPECT_EQ (std::memcmp (st.s.right.get(), st.r, sizeof (float) * n), 0);
+                EXPECT_EQ (std::memcmp (st.s.left.get() + n, st.l, sizeof (float) * 7), 0);
+                EXPECT_EQ (std::memcmp (st.s.right.get() + n, st.l, sizeof (float) * 7), 0);
+            }
+        }
+
+        // A push that overflows: the frames written are copied, and the dropped ones still
+        // count for the peak.
+        spcz::PairStream small (64);
+        float pl = -1.0f, pr = -1.0f;
+        EXPECT_EQ (small.pushMeasuring (mainL, mainR, 100, pl, pr), 63);
+        EXPECT_EQ (bitsOf (pl), bitsOf (plainPeak (mainL, 100, 0.0f)));
+        EXPECT_EQ (bitsOf (pr), bitsOf (plainPeak (mainR, 100, 0.0f)));
+        EXPECT_EQ (std::memcmp (small.left.get(), mainL, sizeof (float) * 63), 0);
+        EXPECT_EQ (std::memcmp (small.right.get(), mainR, sizeof (float) * 63), 0);
     }
 }
