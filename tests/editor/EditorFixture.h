@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct VantleEditorProbe
 {
@@ -47,6 +48,16 @@ struct VantleEditorProbe
     static vantle::DarkKey& undoKey (VantleEditor& e) { return e.undoKey; }
     static vantle::DarkKey& redoKey (VantleEditor& e) { return e.redoKey; }
     static vantle::PresetField& presetField (VantleEditor& e) { return e.presetField; }
+    static vantle::Fonts& fonts (VantleEditor& e) { return e.fonts; }
+    static juce::Image& wordmark (VantleEditor& e) { return e.wordmark; }
+
+    // The header keys in the order Menu, Save, Previous preset, Next preset, A, B, A>B, Undo,
+    // Redo, Settings, Help.
+    static std::vector<vantle::DarkKey*> headerKeys (VantleEditor& e)
+    {
+        return { &e.menuKey, &e.saveKey, &e.previousKey, &e.nextKey, &e.aKey, &e.bKey,
+                 &e.copyKey, &e.undoKey, &e.redoKey, &e.settingsKey, &e.helpKey };
+    }
 };
 
 namespace editortest

@@ -155,6 +155,223 @@ TEST_F (EditorTest, AWindowTallerThanTheCanvasShowsGroundBelowIt)
 }
 
 //==============================================================================
+TEST_F (EditorTest, HeaderKeysCarryTheirNamesIconsLabelsPlacesAndTips)
+{
+    struct Case { const char* name; vantle::Icon icon; const char* label; juce::Rectangle<int> bounds; const char* tip; };
+    using Tips = VantleEditor::Tips;
+    const Case cases[] = {
+        { "Menu", vantle::Icon::menu, "", { 240, 6, 28, 28 }, Tips::menu },
+        { "Save", vantle::Icon::save, "", { 272, 6, 28, 28 }, Tips::save },
+        { "Previous preset", vantle::Icon::previous, "", { 524, 6, 28, 28 }, Tips::previous },
+        { "Next preset", vantle::Icon::next, "", { 556, 6, 28, 28 }, Tips::next },
+        { "A", vantle::Icon::none, "A", { 684, 6, 28, 28 }, Tips::a },
+        { "B", vantle::Icon::none, "B", { 716, 6, 28, 28 }, Tips::b },
+        { "A>B", vantle::Icon::none, "A>B", { 748, 6, 44, 28 }, Tips::copy },
+        { "Undo", vantle::Icon::undo, "", { 804, 6, 28, 28 }, Tips::undo },
+        { "Redo", vantle::Icon::redo, "", { 836, 6, 28, 28 }, Tips::redo },
+        { "Settings", vantle::Icon::settings, "", { 876, 6, 28, 28 }, Tips::settings },
+        { "Help", vantle::Icon::help, "", { 908, 6, 28, 28 }, Tips::help },
+    };
+
+    auto& content = VantleEditorProbe::content (*editor);
+    const auto keys = VantleEditorProbe::headerKeys (*editor);
+    ASSERT_EQ (keys.size(), std::size (cases));
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const auto& c = cases[i];
+        auto& key = *keys[i];
+        EXPECT_EQ (key.getName(), c.name);
+        EXPECT_EQ (key.getTitle(), c.name);
+        EXPECT_EQ (key.icon, c.icon) << c.name;
+        EXPECT_EQ (key.label, c.label) << c.name;
+        EXPECT_EQ (key.getBounds(), c.bounds) << c.name;
+        EXPECT_EQ (key.getTooltip(), c.tip) << c.name;
+        EXPECT_EQ (key.getParentComponent(), &content) << c.name;
+        EXPECT_TRUE (key.isVisible()) << c.name;
+    }
+
+    // Added to the canvas in the table's order, the preset field after them.
+    const auto& field = VantleEditorProbe::presetField (*editor);
+    EXPECT_GT (content.getIndexOfChildComponent (&field), content.getIndexOfChildComponent (keys.back()));
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_GT (content.getIndexOfChildComponent (keys[i]), content.getIndexOfChildComponent (keys[i - 1])) << i;
+}
+
+TEST_F (EditorTest, EveryOtherControlSitsOnItsPlace)
+{
+    struct Case { const char* what; juce::Component* component; juce::Rectangle<int> bounds; juce::String tip; };
+    auto& meter = VantleEditorProbe::inMeter (*editor);
+    auto& ref = VantleEditorProbe::refMeter (*editor);
+    auto& engage = VantleEditorProbe::engageKey (*editor);
+    const Case cases[] = {
+        { "spectrum display", &VantleEditorProbe::view (*editor), { 24, 140, 912, 296 }, VantleEditor::Tips::spectrum },
+        { "readout", &VantleEditorProbe::readout (*editor), { 640, 448, 296, 88 }, VantleEditor::Tips::readout },
+        { "preset field", &VantleEditorProbe::presetField (*editor), { 304, 6, 216, 28 }, VantleEditor::Tips::presetField },
+        { "IN meter", &meter, { 24, 544, 120, 56 }, {} },
+        { "REF meter", &ref, { 212, 544, 120, 56 }, {} },
+        { "engage key", &engage, { 800, 552, 136, 40 }, VantleEditor::Tips::engage },
+    };
+
+    auto& content = VantleEditorProbe::content (*editor);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.component->getBounds(), c.bounds) << c.what;
+        EXPECT_EQ (c.component->getParentComponent(), &content) << c.what;
+        EXPECT_TRUE (c.component->isVisible()) << c.what;
+        if (auto* tipped = dynamic_cast<juce::TooltipClient*> (c.component))
+            EXPECT_EQ (tipped->getTooltip(), c.tip) << c.what;
+    }
+
+    for (auto* m : { &meter, &ref })
+    {
+        bool self = true, children = true;
+        m->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
+        EXPECT_FALSE (children);
+        EXPECT_TRUE (m->isOpaque());
+        EXPECT_FLOAT_EQ (m->levelL, -100.0f);
+        EXPECT_FLOAT_EQ (m->levelR, -100.0f);
+        EXPECT_FLOAT_EQ (m->readoutDb, -100.0f);
+    }
+    EXPECT_EQ (meter.caption, "IN");
+    EXPECT_EQ (ref.caption, "REF");
+
+    EXPECT_EQ (content.getParentComponent(), editor.get());
+    EXPECT_TRUE (content.isOpaque());
+    EXPECT_TRUE (editor->getWantsKeyboardFocus());
+
+    struct Box { juce::Rectangle<int> box, expected; };
+    const Box boxes[] = {
+        { VantleEditor::rangeBox, { 40, 86, 210, 30 } },     { VantleEditor::resolutionBox, { 710, 86, 210, 30 } },
+        { VantleEditor::viewBox, { 24, 140, 912, 296 } },    { VantleEditor::sourceBox, { 330, 480, 290, 30 } },
+        { VantleEditor::readoutBox, { 640, 448, 296, 88 } }, { VantleEditor::peakBox, { 360, 558, 92, 28 } },
+        { VantleEditor::resetBox, { 462, 558, 84, 28 } },    { VantleEditor::refBox, { 556, 558, 84, 28 } },
+        { VantleEditor::freezeBox, { 650, 558, 120, 28 } },
+    };
+    for (const auto& b : boxes)
+        EXPECT_EQ (b.box, b.expected);
+}
+
+TEST_F (EditorTest, CanvasPaintsBandsAndRules)
+{
+    juce::Image image (juce::Image::ARGB, 960, 600, true);
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+    }
+
+    const auto ground = vantle::palette().ground;
+    // Header and footer bands, away from the controls and texts on them.
+    for (auto p : { juce::Point<int> (600, 2), juce::Point<int> (250, 36), juce::Point<int> (959, 39),
+                    juce::Point<int> (400, 545), juce::Point<int> (700, 599), juce::Point<int> (0, 599) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), ground.getARGB()) << p.toString();
+
+    // The two rules: white at alpha 0.16 over ground, one unit wide, from y 554 to 590.
+    const auto rule = ground.overlaidWith (juce::Colours::white.withAlpha (0.16f));
+    for (int x : { 346, 786 })
+    {
+        for (int y : { 554, 570, 589 })
+        {
+            EXPECT_NEAR (image.getPixelAt (x, y).getRed(), rule.getRed(), 1) << x << "," << y;
+            EXPECT_EQ (image.getPixelAt (x + 1, y).getARGB(), ground.getARGB()) << x << "," << y;
+            EXPECT_EQ (image.getPixelAt (x - 1, y).getARGB(), ground.getARGB()) << x << "," << y;
+        }
+        EXPECT_EQ (image.getPixelAt (x, 553).getARGB(), ground.getARGB()) << x;
+        EXPECT_EQ (image.getPixelAt (x, 590).getARGB(), ground.getARGB()) << x;
+    }
+}
+
+TEST_F (EditorTest, WithoutTheWordmarkTheHeaderShowsTheProductLineAlone)
+{
+    auto paintHeader = [this]
+    {
+        juce::Image image (juce::Image::ARGB, 960, 600, true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+        return image;
+    };
+    auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        const auto ground = vantle::palette().ground.getARGB();
+        int ink = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ink += image.getPixelAt (x, y).getARGB() != ground ? 1 : 0;
+        return ink;
+    };
+
+    const juce::Rectangle<int> wordmarkArea (24, 8, 80, 10), productArea (24, 21, 210, 14);
+    ASSERT_TRUE (VantleEditorProbe::wordmark (*editor).isValid());
+    const auto with = paintHeader();
+    EXPECT_GT (inkIn (with, wordmarkArea), 0);
+    EXPECT_EQ (inkIn (with, { 24, 0, 210, 8 }), 0);  // nothing above the wordmark's 10 units
+
+    VantleEditorProbe::wordmark (*editor) = {};
+    const auto without = paintHeader();
+    EXPECT_EQ (inkIn (without, wordmarkArea.withHeight (2)), 0);
+    EXPECT_GT (inkIn (without, productArea), 0);
+    for (int y = productArea.getY(); y < productArea.getBottom(); ++y)
+        for (int x = productArea.getX(); x < productArea.getRight(); ++x)
+            EXPECT_EQ (without.getPixelAt (x, y).getARGB(), with.getPixelAt (x, y).getARGB()) << x << "," << y;
+}
+
+namespace
+{
+// A typeface whose every glyph of the product line advances `advance` of the font height.
+juce::Typeface::Ptr evenFace (float advance, bool bold)
+{
+    auto face = new juce::CustomTypeface();
+    face->setCharacteristics ("Even", bold ? "Bold" : "Regular", 0.8f, ' ');
+    juce::Path box;
+    box.addRectangle (0.1f, -0.6f, 0.3f, 0.6f);
+    for (auto c : juce::String ("VEYRANT SPCUMLZ"))
+        face->addGlyph (c, c == ' ' ? juce::Path() : box, advance);
+    return juce::Typeface::Ptr (face);
+}
+} // namespace
+
+TEST_F (EditorTest, ProductLineStepsDownByAQuarterUntilItFits)
+{
+    // 25 characters at an advance a and a kerning of 0.1 are 25 x (a + 0.1) x size wide; the
+    // line fits into 24..234 from size 210 / (25 x (a + 0.1)) down.
+    struct Case { float advance; float size; };
+    const Case cases[] = {
+        { 0.5f, 9.5f },   // fits at once
+        { 0.77f, 9.5f },  // 9.66 fits: stays
+        { 0.87f, 8.5f },  // 8.66: the first quarter step below
+        { 1.02f, 7.5f },  // 7.5 exactly
+        { 2.0f, 7.5f },   // 4.0: the smallest size, though it does not fit
+    };
+
+    auto& fonts = VantleEditorProbe::fonts (*editor);
+    for (const auto& c : cases)
+    {
+        fonts.regular = evenFace (c.advance, false);
+        fonts.bold = evenFace (c.advance, true);
+
+        const auto layout = VantleEditorProbe::content (*editor).layout();
+        ASSERT_EQ (layout.texts.size(), 2u);
+        const auto& word = layout.texts[0];
+        const auto& line = layout.texts[1];
+        EXPECT_FLOAT_EQ (word.font.getHeight(), c.size) << c.advance;
+        EXPECT_FLOAT_EQ (line.font.getHeight(), c.size) << c.advance;
+        EXPECT_EQ (word.font.getTypefacePtr(), fonts.bold) << c.advance;
+        EXPECT_EQ (line.font.getTypefacePtr(), fonts.regular) << c.advance;
+
+        // w1 = ceil (width of the word) + 1; the line starts one space after it and ends at 234.
+        const float unit = (c.advance + 0.1f) * c.size;
+        const float w1 = std::ceil (7.0f * unit) + 1.0f;
+        EXPECT_FLOAT_EQ (word.area.getWidth(), w1) << c.advance;
+        EXPECT_NEAR (line.area.getX(), 24.0f + w1 + unit, 1e-3) << c.advance;
+        EXPECT_FLOAT_EQ (line.area.getRight(), 234.0f) << c.advance;
+        EXPECT_FLOAT_EQ (word.area.getHeight(), 14.0f);
+        EXPECT_FLOAT_EQ (line.area.getY(), 21.0f);
+        EXPECT_EQ (word.justification, juce::Justification::centredLeft);
+        EXPECT_EQ (line.justification, juce::Justification::centredLeft);
+    }
+}
+
+//==============================================================================
 TEST_F (EditorTest, ProductLineFitsTheHeader)
 {
     const auto layout = VantleEditorProbe::content (*editor).layout();

@@ -273,6 +273,34 @@ TEST_F (EditorTest, LightsFollowTheInputAndFadeOnBypass)
     EXPECT_LT (lights.glow, 0.05f);
 }
 
+TEST_F (EditorTest, LightsMoveOnEverySecondTickOnly)
+{
+    // A rising level: the light target climbs on every tick, yet the display sees a new value
+    // only when the tick count (after this tick) is even.
+    auto& view = VantleEditorProbe::view (*editor);
+    auto previous = view.currentLights();
+    int moves = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        play (50.0, editortest::tone (1000.0, -40.0 + 4.0 * i));
+        const auto now = view.currentLights();
+        const bool even = VantleEditorProbe::tickCount (*editor) % 2 == 0;
+        if (even)
+        {
+            EXPECT_GT (now.light, previous.light) << i;
+            ++moves;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (now.light, previous.light) << i;
+            EXPECT_FLOAT_EQ (now.glow, previous.glow) << i;
+            EXPECT_DOUBLE_EQ (now.hz, previous.hz) << i;
+        }
+        previous = now;
+    }
+    EXPECT_EQ (moves, 4);
+}
+
 TEST_F (EditorTest, FreezeHoldsTheLightsStill)
 {
     playFor (1.0, editortest::tone (1000.0, -6.0));
