@@ -74,12 +74,11 @@ namespace
         return xml;
     }
 
+    // The first child, whatever its tag, whose "id" is the parameter's: the parameter tree
+    // connects a parameter to any child that carries its ID.
     juce::ValueTree paramChild (const juce::ValueTree& tree, const juce::String& id)
     {
-        for (const auto& child : tree)
-            if (child.hasType (paramType) && child.getProperty (idId).toString() == id)
-                return child;
-        return {};
+        return tree.getChildWithProperty (idId, id);
     }
 }
 
@@ -331,9 +330,10 @@ void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Every parameter gets a usable stored value before the tree goes live: a stored value
     // that is not a finite number takes the parameter's default (every entry of the parameter,
-    // should it be listed twice), and a parameter without an entry keeps its present value.
+    // should it be listed twice or under another tag, since the parameter tree reads any child
+    // with a parameter's ID), and a parameter without an entry keeps its present value.
     for (auto child : tree)
-        if (child.hasType (paramType) && child.hasProperty (valueId))
+        if (child.hasProperty (idId) && child.hasProperty (valueId))
             if (auto* ranged = apvts.getParameter (child.getProperty (idId).toString()))
                 child.setProperty (valueId, plainOrDefault (*ranged, child), nullptr);
 

@@ -218,6 +218,19 @@ TEST (HostState, CraftedStates)
               p->setAttribute ("id", "tilt");
               p->setAttribute ("value", "nan");
           }), true, [] (SPCZProcessor& p) { EXPECT_TRUE (std::isfinite (param (p, "tilt").getValue())); } },
+        { "tilt nan in a child of another tag", edited ([] (juce::XmlElement& x)
+          {
+              auto* p = x.createNewChildElement ("P");
+              p->setAttribute ("id", "tilt");
+              p->setAttribute ("value", "nan");
+          }), true, [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f); } },
+        { "speed only in a child of another tag", edited ([] (juce::XmlElement& x)
+          {
+              x.removeChildElement (childWithId (x, "PARAM", "speed"), true);
+              auto* p = x.createNewChildElement ("SETTING");
+              p->setAttribute ("id", "speed");
+              p->setAttribute ("value", "2.5");
+          }), true, [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 2.5f); } },
         { "missing PARAM", edited ([] (juce::XmlElement& x) { x.removeChildElement (childWithId (x, "PARAM", "tilt"), true); }), true,
           [] (SPCZProcessor& p)
           {

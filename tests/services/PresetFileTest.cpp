@@ -256,6 +256,20 @@ TEST_F (PresetFiles, MissingAndDamagedValuesTakeTheDefault)
     EXPECT_EQ (p.userPresetName.get(), juce::String ("Direct"));
 }
 
+TEST_F (PresetFiles, AValueIsReadFromTheFirstChildWithTheParametersId)
+{
+    const auto f = write ("Tags.spectrumpreset",
+                          "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"2\"/><SETTING id=\"speed\" value=\"2.5\"/>"
+                          "<PARAM id=\"speed\" value=\"3\"/><X id=\"range\" value=\"nan\"/><PARAM id=\"range\" value=\"2\"/>"
+                          "</SpectrumAnalyzer>");
+    gesture (p, "range", 0.0f);
+    const auto out = SPCZPresetFile::load (p, f);
+    ASSERT_TRUE (out.ok) << out.message;
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.0f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 2.5f);  // the first child with the ID, whatever its tag
+    EXPECT_FLOAT_EQ (plain (p, "range"), 1.0f);  // that child's value is not a number: the default
+}
+
 TEST_F (PresetFiles, SaveNeverReplacesAFileOtherThanTheOneNamed)
 {
     const auto existing = write ("Kick.spectrumpreset", "keep me");
