@@ -3,7 +3,9 @@
 #include "editor/EmbeddedResource.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -16,6 +18,70 @@ constexpr double aspectRatio = 1.6;
 // The product line runs from x 24 to x 234 of the header.
 constexpr float productLeft = 24.0f;
 constexpr float productRight = 234.0f;
+
+// The mean of source over each target pixel's area (premultiplied, so transparent pixels add
+// no colour): a reduction that keeps thin strokes at any ratio.
+juce::Image areaAverage (const juce::Image& source, int width, int height)
+{
+    const int sw = source.getWidth(), sh = source.getHeight();
+    juce::Image result (juce::Image::ARGB, width, height, true);
+    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0)
+        return result;
+
+    // Weights of the source cells under one target cell, along one axis.
+    struct Span { int first = 0; std::vector<float> weights; };
+    auto spans = [] (int from, int to)
+    {
+        std::vector<Span> out ((size_t) to);
+        const double step = (double) from / (double) to;
+        for (int i = 0; i < to; ++i)
+        {
+            const double lo = i * step, hi = (i + 1) * step;
+            auto& span = out[(size_t) i];
+            span.first = (int) std::floor (lo);
+            for (int k = span.first; k < from && (double) k < hi; ++k)
+                span.weights.push_back ((float) ((std::min (hi, (double) k + 1.0) - std::max (lo, (double) k)) / step));
+        }
+        return out;
+    };
+    const auto across = spans (sw, width), down = spans (sh, height);
+
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    std::vector<float> rows ((size_t) (width * sh * 4));
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            float sum[4] {};
+            const auto& span = across[(size_t) x];
+            for (size_t j = 0; j < span.weights.size(); ++j)
+            {
+                const auto c = in.getPixelColour (span.first + (int) j, y);
+                const float a = c.getFloatAlpha(), w = span.weights[j];
+                sum[0] += w * a * c.getFloatRed();
+                sum[1] += w * a * c.getFloatGreen();
+                sum[2] += w * a * c.getFloatBlue();
+                sum[3] += w * a;
+            }
+            std::copy (sum, sum + 4, rows.begin() + (std::ptrdiff_t) ((y * width + x) * 4));
+        }
+
+    juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            float sum[4] {};
+            const auto& span = down[(size_t) y];
+            for (size_t j = 0; j < span.weights.size(); ++j)
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += span.weights[j] * rows[(size_t) (((span.first + (int) j) * width + x) * 4 + c)];
+
+            const float a = juce::jlimit (0.0f, 1.0f, sum[3]);
+            if (a > 0.0f)
+                out.setPixelColour (x, y, juce::Colour::fromFloatRGBA (sum[0] / sum[3], sum[1] / sum[3],
+                                                                       sum[2] / sum[3], a));
+        }
+    return result;
+}
 
 juce::Typeface::Ptr typefaceFrom (const char* fileName)
 {
@@ -326,6 +392,23 @@ spczkit::Readout::View VantleEditor::readoutView() const { return readout->curre
 
 const spczkit::SpectrumView::Picture& VantleEditor::currentPicture() const { return view->currentPicture(); }
 
+const juce::Image& VantleEditor::wordmarkFor (float scale)
+{
+    scale = std::max (0.25f, scale);
+    if (wordmarkPlate.isValid() && std::abs (scale - wordmarkPlateScale) <= 0.001f)
+        return wordmarkPlate;
+
+    const float w = (float) wordmark.getWidth() * 10.0f / (float) wordmark.getHeight();
+    const int pw = std::max (1, juce::roundToInt (w * scale));
+    const int ph = std::max (1, juce::roundToInt (10.0f * scale));
+    if (pw >= wordmark.getWidth() || ph >= wordmark.getHeight())
+        return wordmark;  // drawn at or above its own size: the renderer's resampling serves
+
+    wordmarkPlate = areaAverage (wordmark, pw, ph);
+    wordmarkPlateScale = scale;
+    return wordmarkPlate;
+}
+
 //==============================================================================
 VantleEditor::Content::Content (VantleEditor& owner) : editor (owner) {}
 
@@ -346,9 +429,10 @@ void VantleEditor::Content::paint (juce::Graphics& g)
     if (editor.wordmark.isValid())
     {
         const float w = (float) editor.wordmark.getWidth() * 10.0f / (float) editor.wordmark.getHeight();
+        const auto& picture = editor.wordmarkFor (g.getInternalContext().getPhysicalPixelScaleFactor());
         g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (editor.wordmark, { 24.0f, 8.0f, w, 10.0f }, juce::RectanglePlacement::stretchToFit, false);
+        g.drawImage (picture, { 24.0f, 8.0f, w, 10.0f }, juce::RectanglePlacement::stretchToFit, false);
     }
 
     auto draw = [&g] (const vantle::Layout& layout)

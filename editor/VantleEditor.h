@@ -175,6 +175,9 @@ private:
     void refreshKeys();
     int plotColumns() const;
 
+    // The wordmark's picture for a physical pixel scale (see wordmarkPlate).
+    const juce::Image& wordmarkFor (float scale);
+
     //==============================================================================
     SPCZProcessor& processor;
     SceneArt scene;
@@ -182,6 +185,11 @@ private:
     vantlekit::KitFonts kitFonts;
     std::unique_ptr<vantle::LookAndFeel> lookAndFeel;
     juce::Image wordmark;
+    // The wordmark reduced by area averaging to its size in pixels at the canvas's physical
+    // pixel scale, and that scale (the software renderer samples a picture that it shrinks tenfold
+    // at a few points only, which breaks the thin letters).
+    juce::Image wordmarkPlate;
+    float wordmarkPlateScale = 0.0f;
     Content content;
     std::unique_ptr<spczkit::SpectrumView> view;
     std::unique_ptr<spczkit::Readout> readout;

@@ -315,6 +315,53 @@ TEST_F (EditorTest, WithoutTheWordmarkTheHeaderShowsTheProductLineAlone)
             EXPECT_EQ (without.getPixelAt (x, y).getARGB(), with.getPixelAt (x, y).getARGB()) << x << "," << y;
 }
 
+TEST_F (EditorTest, TheWordmarkShowsTheMeanOfTheAreaEachPixelCovers)
+{
+    // At 1x the wordmark shrinks about tenfold. Each pixel must show about the wordmark's mean
+    // coverage over the area it stands for (sampling it at a few points breaks thin letters:
+    // errors of up to 0.8 and 0.11 on average).
+    const auto mark = VantleEditorProbe::wordmark (*editor);
+    ASSERT_TRUE (mark.isValid());
+    const auto ground = vantle::palette().ground;
+    const double w = mark.getWidth() * 10.0 / mark.getHeight();
+
+    for (float scale : { 0.75f, 1.0f, 2.0f })
+    {
+        editor->setScale (scale);
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, false);
+        }
+
+        const int x0 = juce::roundToInt (24.0 * scale), y0 = juce::roundToInt (8.0 * scale);
+        const int pw = (int) std::floor (w * scale) - 1, ph = (int) std::floor (10.0 * scale) - 1;
+        double worst = 0.0, total = 0.0;
+        for (int y = y0 + 1; y < y0 + ph; ++y)
+            for (int x = x0 + 1; x < x0 + pw; ++x)
+            {
+                // The wordmark's mean coverage over this pixel, from 8 x 8 points inside it.
+                double sum = 0.0;
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        const double u = (x + (i + 0.5) / 8.0 - 24.0 * scale) / (w * scale) * mark.getWidth();
+                        const double v = (y + (j + 0.5) / 8.0 - 8.0 * scale) / (10.0 * scale) * mark.getHeight();
+                        sum += mark.getPixelAt (juce::jlimit (0, mark.getWidth() - 1, (int) u),
+                                                juce::jlimit (0, mark.getHeight() - 1, (int) v)).getFloatAlpha();
+                    }
+                const double expected = sum / 64.0;
+                const double shown = (image.getPixelAt (x, y).getFloatRed() - ground.getFloatRed())
+                                   / (1.0 - ground.getFloatRed());
+                worst = std::max (worst, std::abs (shown - expected));
+                total += std::abs (shown - expected);
+            }
+        // What remains is the blur of the last, slight resample into the wordmark's width.
+        EXPECT_LT (worst, 0.45) << scale;
+        EXPECT_LT (total / ((pw - 1) * (ph - 1)), 0.075) << scale;
+    }
+}
+
 namespace
 {
 // A typeface whose every glyph of the product line advances `advance` of the font height.
