@@ -404,6 +404,8 @@ TEST_F (EditorTest, ProductLineStepsDownByAQuarterUntilItFits)
         EXPECT_FLOAT_EQ (line.font.getHeight(), c.size) << c.advance;
         EXPECT_EQ (word.font.getTypefacePtr(), fonts.bold) << c.advance;
         EXPECT_EQ (line.font.getTypefacePtr(), fonts.regular) << c.advance;
+        EXPECT_FLOAT_EQ (word.font.getExtraKerningFactor(), 0.1f);
+        EXPECT_FLOAT_EQ (line.font.getExtraKerningFactor(), 0.1f);
 
         // w1 = ceil (width of the word) + 1; the line starts one space after it and ends at 234.
         const float unit = (c.advance + 0.1f) * c.size;
@@ -453,6 +455,11 @@ TEST_F (EditorTest, GroupLabelsSitAboveTheirRows)
     {
         EXPECT_EQ (labels.texts[i].text, names[i]);
         EXPECT_EQ (labels.texts[i].area, boxes[i].toFloat().withY ((float) boxes[i].getY() - 18.0f).withHeight (14.0f));
+        EXPECT_EQ (labels.texts[i].justification, juce::Justification::centred);
+        EXPECT_EQ (labels.texts[i].colour, vantle::palette().text);
+        EXPECT_FLOAT_EQ (labels.texts[i].font.getHeight(), 10.5f);
+        EXPECT_FLOAT_EQ (labels.texts[i].font.getExtraKerningFactor(), 0.18f);
+        EXPECT_EQ (labels.texts[i].font.getTypefacePtr(), VantleEditorProbe::fonts (*editor).bold);
     }
 }
 
