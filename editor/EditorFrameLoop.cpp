@@ -196,7 +196,7 @@ void VantleEditor::columnsOf (const spcz::SpectrumAnalyser& analyser, bool peak,
         {
             const double pos = juce::jlimit (0.0, (double) top, column.centreBin);
             const int k = (int) std::floor (pos);
-            const float frac = (float) pos - (float) k;
+            const float frac = (float) (pos - (double) k);
             const int k1 = std::min (k + 1, top);
             db = (1.0f - frac) * spcz::SpectrumAnalyser::toDb (spectrum[(size_t) k])
                + frac * spcz::SpectrumAnalyser::toDb (spectrum[(size_t) k1]);

@@ -43,7 +43,7 @@ TEST_F (EditorTest, ColumnTableAt48kHzAnd4096Points)
     EXPECT_NEAR (first.centreBin, 1.7135, 1e-4);
     EXPECT_NEAR (first.octavesFrom1k, std::log2 (20.0803 / 1000.0), 1e-4);
     EXPECT_TRUE (first.inRange);
-    const float frac = (float) first.centreBin - 1.0f;
+    const float frac = (float) (first.centreBin - 1.0);
     EXPECT_NEAR (out[0], (1.0f - frac) * rampDb (1) + frac * rampDb (2) + first.octavesFrom1k * tilt, 1e-4);
 
     // Column 300 (centre 222.256 Hz) holds bin 19 alone.
