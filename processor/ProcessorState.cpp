@@ -4,6 +4,7 @@
 #include "processor/Presets.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -22,14 +23,17 @@ namespace
     }
 
     // The stored plain value of a parameter, or the parameter's default when it is missing or
-    // not a finite number: a damaged number never reaches a parameter.
+    // not a finite number: a damaged number never reaches a parameter. A finite number beyond
+    // what a float holds is kept at the float's limit, so the parameter's range clamps it like
+    // any other value out of range.
     float plainOrDefault (const juce::RangedAudioParameter& p, const juce::ValueTree& child)
     {
         if (child.isValid() && child.hasProperty (valueId))
         {
             const auto v = storedNumber (child.getProperty (valueId));
-            if (std::isfinite (v) && std::isfinite ((float) v))
-                return (float) v;
+            if (std::isfinite (v))
+                return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
+                                             (double) std::numeric_limits<float>::max(), v);
         }
         return p.convertFrom0to1 (p.getDefaultValue());
     }
@@ -277,8 +281,8 @@ void SPCZProcessor::readCompare (const juce::ValueTree& compare)
 
                 if (entry.isValid() && entry.hasProperty ("v"))
                 {
-                    const auto stored = (float) storedNumber (entry.getProperty ("v"));
-                    v = std::isfinite (stored) ? juce::jlimit (0.0f, 1.0f, stored) : d;
+                    const auto stored = storedNumber (entry.getProperty ("v"));
+                    v = std::isfinite (stored) ? (float) juce::jlimit (0.0, 1.0, stored) : d;
                 }
             }
 

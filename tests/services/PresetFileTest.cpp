@@ -268,6 +268,13 @@ TEST_F (PresetFiles, AValueIsReadFromTheFirstChildWithTheParametersId)
     EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.0f);
     EXPECT_FLOAT_EQ (plain (p, "speed"), 2.5f);  // the first child with the ID, whatever its tag
     EXPECT_FLOAT_EQ (plain (p, "range"), 1.0f);  // that child's value is not a number: the default
+
+    // A finite number beyond a float's range is clamped by the parameter's range.
+    const auto huge = write ("Huge.spectrumpreset",
+                             "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1e300\"/><PARAM id=\"speed\" value=\"-1e300\"/></SpectrumAnalyzer>");
+    ASSERT_TRUE (SPCZPresetFile::load (p, huge).ok);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 6.0f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 0.1f);
 }
 
 TEST_F (PresetFiles, SaveNeverReplacesAFileOtherThanTheOneNamed)
