@@ -20,12 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 double since (Clock::time_point t0) { return std::chrono::duration<double> (Clock::now() - t0).count(); }
 
-juce::Typeface::Ptr typeface (const char* fileName)
-{
-    int size = 0;
-    const char* data = resource (fileName, size);
-    return data != nullptr ? juce::Typeface::createSystemTypefaceFor (data, (size_t) size) : nullptr;
-}
 
 // A processor playing a steady mix of tones and a little noise, its editor ticking on a clock
 // that advances 50 ms per frame (the loop's full rate).
@@ -94,8 +88,8 @@ class LoneDisplay
 public:
     explicit LoneDisplay (float scale) : pixelScale (scale)
     {
-        fonts.regular = typeface ("DMSans-Regular.ttf");
-        fonts.bold = typeface ("DMSans-Bold.ttf");
+        fonts.regular = embeddedTypeface ("DMSans-Regular.ttf");
+        fonts.bold = embeddedTypeface ("DMSans-Bold.ttf");
         view = std::make_unique<spczkit::SpectrumView> (fonts, vantle::palette().accent, &scene);
         view->setBounds (VantleEditor::viewBox);
         image = juce::Image (juce::Image::RGB, juce::roundToInt (912.0f * scale), juce::roundToInt (296.0f * scale), true);

@@ -5,6 +5,7 @@
 #include "BinaryData.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -20,5 +21,25 @@ namespace
             return BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
 
     return nullptr;
+}
+
+/** The embedded typeface whose asset file name is `fileName`; null when none is embedded. */
+[[maybe_unused]] inline juce::Typeface::Ptr embeddedTypeface (const char* fileName)
+{
+    int size = 0;
+    if (const char* data = resource (fileName, size); data != nullptr && size > 0)
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return {};
+}
+
+/** The embedded DM Sans regular and bold, as a typeface pair (`vantle::Fonts` or
+    `vantlekit::KitFonts`). */
+template <typename FontPair>
+FontPair embeddedFontPair()
+{
+    FontPair pair;
+    pair.regular = embeddedTypeface ("DMSans-Regular.ttf");
+    pair.bold = embeddedTypeface ("DMSans-Bold.ttf");
+    return pair;
 }
 } // namespace

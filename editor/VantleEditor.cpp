@@ -83,13 +83,6 @@ juce::Image areaAverage (const juce::Image& source, int width, int height)
     return result;
 }
 
-juce::Typeface::Ptr typefaceFrom (const char* fileName)
-{
-    int size = 0;
-    if (const char* data = resource (fileName, size); data != nullptr && size > 0)
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    return {};
-}
 } // namespace
 
 //==============================================================================
@@ -199,8 +192,8 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     const auto& colours = vantle::palette();
 
     // Typefaces, shared by both kit namespaces.
-    fonts.regular = typefaceFrom ("DMSans-Regular.ttf");
-    fonts.bold = typefaceFrom ("DMSans-Bold.ttf");
+    fonts.regular = embeddedTypeface ("DMSans-Regular.ttf");
+    fonts.bold = embeddedTypeface ("DMSans-Bold.ttf");
     kitFonts.regular = fonts.regular;
     kitFonts.bold = fonts.bold;
 

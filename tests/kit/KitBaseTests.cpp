@@ -11,19 +11,10 @@
 
 namespace
 {
-juce::Typeface::Ptr embeddedFace (const char* fileName)
-{
-    int size = 0;
-    const char* data = resource (fileName, size);
-    if (data == nullptr || size <= 0)
-        return {};
-    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-}
-
 struct EmbeddedFaces
 {
-    juce::Typeface::Ptr regular = embeddedFace ("DMSans-Regular.ttf");
-    juce::Typeface::Ptr bold = embeddedFace ("DMSans-Bold.ttf");
+    juce::Typeface::Ptr regular = embeddedTypeface ("DMSans-Regular.ttf");
+    juce::Typeface::Ptr bold = embeddedTypeface ("DMSans-Bold.ttf");
 };
 
 const EmbeddedFaces& faces()

@@ -1,6 +1,6 @@
 #include "KitWidgetsSupport.h"
 
-#include "BinaryData.h"
+#include "editor/EmbeddedResource.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,14 +10,7 @@ namespace kittest
 
 const vantle::Fonts& embeddedFonts()
 {
-    static const vantle::Fonts fonts = []
-    {
-        vantle::Fonts f;
-        f.regular = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
-                                                             (size_t) BinaryData::DMSansRegular_ttfSize);
-        f.bold = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf, (size_t) BinaryData::DMSansBold_ttfSize);
-        return f;
-    }();
+    static const vantle::Fonts fonts = embeddedFontPair<vantle::Fonts>();
     return fonts;
 }
 

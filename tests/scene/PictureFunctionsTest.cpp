@@ -1,6 +1,7 @@
 #include "editor/PictureFunctions.h"
 
 #include "BinaryData.h"
+#include "editor/EmbeddedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,10 @@
 
 namespace
 {
-// The embedded typefaces, so that widths do not depend on the machine's fonts.
-vantlekit::KitFonts embeddedFonts()
-{
-    vantlekit::KitFonts fonts;
-    fonts.regular = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
-                                                             (size_t) BinaryData::DMSansRegular_ttfSize);
-    fonts.bold = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf,
-                                                          (size_t) BinaryData::DMSansBold_ttfSize);
-    return fonts;
-}
-
 class Fitted : public ::testing::Test
 {
 protected:
-    vantlekit::KitFonts fonts = embeddedFonts();
+    vantlekit::KitFonts fonts = embeddedFontPair<vantlekit::KitFonts>(); // widths independent of the machine's fonts
 
     float width (const juce::String& text, float size, bool bold = true, float kerning = 0.02f) const
     {

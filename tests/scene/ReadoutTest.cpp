@@ -3,6 +3,7 @@
 #include "editor/SceneArt.h"
 
 #include "BinaryData.h"
+#include "editor/EmbeddedResource.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +27,10 @@ View makeView (bool hasValue, bool atPointer, bool peakFound, double hz, float d
     return v;
 }
 
-// The embedded typefaces, so that fitting does not depend on the machine's fonts.
-vantlekit::KitFonts embeddedFonts()
-{
-    vantlekit::KitFonts fonts;
-    fonts.regular = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
-                                                             (size_t) BinaryData::DMSansRegular_ttfSize);
-    fonts.bold = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf,
-                                                          (size_t) BinaryData::DMSansBold_ttfSize);
-    return fonts;
-}
-
 class ReadoutTest : public ::testing::Test
 {
 protected:
-    vantlekit::KitFonts fonts = embeddedFonts();
+    vantlekit::KitFonts fonts = embeddedFontPair<vantlekit::KitFonts>(); // widths independent of the machine's fonts
     spczkit::Readout readout { fonts, accent, nullptr };
 
     void SetUp() override { readout.setBounds (640, 448, 296, 88); }

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BinaryData.h"
+#include "editor/EmbeddedResource.h"
 #include "kit/DarkKeyIcons.h"
 #include "kit/HeaderKeys.h"
 #include "kit/KitBase.h"
@@ -29,14 +30,6 @@ constexpr int sheetH = 956;
 constexpr int sceneTop = 40;
 constexpr int footerTop = 900;
 
-vantle::Fonts embeddedFonts()
-{
-    vantle::Fonts f;
-    f.regular = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf, (size_t) BinaryData::DMSansRegular_ttfSize);
-    f.bold = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf, (size_t) BinaryData::DMSansBold_ttfSize);
-    return f;
-}
-
 /** Runs `draw` with the origin moved to (x, y) and the clip cut to a w × h element there, as a
     component's paint sees it. */
 void at (juce::Graphics& g, float x, float y, int w, int h, const std::function<void()>& draw)
@@ -55,7 +48,7 @@ void at (juce::Graphics& g, float x, float y, const juce::Component& c, const st
 class Sheet
 {
 public:
-    Sheet() : fonts (embeddedFonts()), lookAndFeel (fonts) {}
+    Sheet() : fonts (embeddedFontPair<vantle::Fonts>()), lookAndFeel (fonts) {}
 
     juce::Image render (float scale)
     {
