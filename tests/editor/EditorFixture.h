@@ -167,12 +167,12 @@ protected:
         moveMouse ({ x, plot.getCentreY() });
     }
 
-    void moveMouse (juce::Point<float> position)
+    void moveMouse (juce::Point<float> where)
     {
         auto& view = VantleEditorProbe::view (*editor);
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f,
-                                      0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, position, now, 0, false);
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), where, {}, 0.0f,
+                                      0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, where, now, 0, false);
         view.mouseMove (event);
     }
 
