@@ -4,12 +4,15 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 jobs="$(nproc)"
+screen=(-s "-screen 0 1920x1200x24")
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j"$jobs"
 
-# The thread stress test once more in a ThreadSanitizer build of its own (stops at the first report).
+# The thread stress test in a ThreadSanitizer build of its own (stops at the first report).
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DSPCZ_SANITIZE=thread -DSPCZ_BUILD_BENCH=OFF -DSPCZ_BUILD_TOOLS=OFF
 cmake --build build-tsan -j"$jobs" --target stress_tests
-TSAN_OPTIONS="halt_on_error=1" SPCZ_STRESS_SECONDS=3 xvfb-run -a -s "-screen 0 1920x1200x24" build-tsan/bin/stress_tests
+TSAN_OPTIONS="halt_on_error=1" SPCZ_STRESS_SECONDS=3 xvfb-run -a "${screen[@]}" build-tsan/bin/stress_tests
+
+# Everything else, and the stress test again in the normal build.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+xvfb-run -a "${screen[@]}" ctest --test-dir build --output-on-failure -j"$jobs"
