@@ -6,18 +6,34 @@
 // The window's picture that paint draws into has the layout of the view's store (as the 4-byte
 // window pictures of Windows and of X11 at 24 bits do for Rgb32).
 //
-// Counters: frame_us (the frame), whole_us (composeWhole), copy_us (drawing the frame picture
-// once, unclipped), vs_whole and vs_copy (frame / baseline), area (repainted share of the view).
+// Two steady scenarios:
+// - DisplaySteadyFrame: a steady signal as the analyser really delivers it. A real
+//   spcz::SpectrumAnalyser (48 kHz, 4096 points, the default speed 1.4 s) is fed a steady mix of
+//   four tones and white noise, 2400 samples per tick (the editor's 20 ticks a second); each tick's
+//   columns are made by the editor's column rule (one column per unit of the plot width, the
+//   highest bin of each column or the interpolated centre bin, default tilt 4.5 dB/oct), with the
+//   marker on the analyser's loudest peak and the light and glow driven as the editor drives them
+//   (handed over every second tick). The peak line decays by 0.05 dB a tick toward the average
+//   (the analyser's own hold does not decay, so the editor's line is stiller than this). 400 ticks
+//   are recorded after 3 s of warm-up and played forward and back.
+// - DisplaySyntheticJitter: a synthetic spectrum with 0.12 dB of independent noise on every
+//   column and frame, the same decaying peak line and lights moving every second frame.
+//
+// Counters: frame_us (the frame), whole_us (composeWhole, measured between the frames of the same
+// loop), copy_us (drawing the frame picture once, unclipped), vs_whole and vs_copy (frame /
+// baseline), area (repainted share of the view).
 
 #include "BinaryData.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
+#include "processor/SpecAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -130,17 +146,6 @@ struct Rig
         view.paint (g);
     }
 
-    void frame (const SpectrumView::Picture& source, const SpectrumView::Lights* lights)
-    {
-        auto p = source;
-        view.beginBatch();
-        view.set (std::move (p));
-        if (lights != nullptr)
-            view.setLights (*lights);
-        view.endBatch();
-        paintDirty();
-    }
-
     float scale;
     SpectrumView view;
     SpectrumViewProbe probe;
@@ -163,13 +168,12 @@ double microseconds (int reps, F&& f)
     return times[times.size() / 2];
 }
 
-// The two baselines of the same run.
-void baselines (Rig& rig, double& whole, double& copy)
+// The plain-copy baseline of the same run.
+double copyBaseline (Rig& rig)
 {
-    whole = microseconds (25, [&] { rig.probe.composeWhole(); });
     juce::Image plain = spczkit::pictures::blank (rig.view.pictureStore(), rig.target.getWidth(),
                                                   rig.target.getHeight(), false);
-    copy = microseconds (50, [&]
+    return microseconds (50, [&]
     {
         juce::Graphics g (plain);
         g.drawImageAt (rig.probe.frame(), 0, 0);
@@ -193,24 +197,262 @@ spczkit::pictures::Store storeOf (int64_t i)
     return i == 0 ? spczkit::pictures::Store::standard : spczkit::pictures::Store::rgb32;
 }
 
-// A steady signal: the noise of a 1.4 s average (about 0.12 dB a frame) on every column, the peak
-// line decaying by 0.05 dB a frame toward the average, the lights moving on every second frame.
-void DisplaySteadyFrame (benchmark::State& state)
+// Runs the frames that next() makes (a picture and, or null, the lights) and times each one;
+// every eighth frame a whole recomposition of the state just drawn is timed too, outside the
+// frame's time, so that both figures see the same load on the machine. The whole recomposition
+// redraws what the frame picture already shows, so it does not disturb the frames.
+template <typename Next>
+void runFrames (benchmark::State& state, Rig& rig, Next&& next)
 {
-    Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
-    double whole = 0.0, copy = 0.0;
-    baselines (rig, whole, copy);
-
-    std::mt19937 random (1);
-    std::normal_distribution<float> jitter (0.0f, 0.12f);
-    SpectrumView::Picture p = rig.view.currentPicture();
-    int tick = 0;
-    double total = 0.0;
+    const double copy = copyBaseline (rig);
+    double total = 0.0, wholeTotal = 0.0;
+    int wholeRuns = 0;
+    int64_t count = 0;
     rig.dirtyPixels = 0.0;
 
     for (auto _ : state)
     {
         state.PauseTiming();
+        SpectrumView::Picture p;
+        const SpectrumView::Lights* lights = next (p);
+        state.ResumeTiming();
+
+        const auto t0 = Clock::now();
+        rig.view.beginBatch();
+        rig.view.set (std::move (p));
+        if (lights != nullptr)
+            rig.view.setLights (*lights);
+        rig.view.endBatch();
+        rig.paintDirty();
+        total += std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
+
+        if (++count % 8 == 0)
+        {
+            state.PauseTiming();
+            const auto w0 = Clock::now();
+            rig.probe.composeWhole();
+            wholeTotal += std::chrono::duration<double, std::micro> (Clock::now() - w0).count();
+            ++wholeRuns;
+            state.ResumeTiming();
+        }
+    }
+
+    if (wholeRuns == 0)
+    {
+        const auto w0 = Clock::now();
+        rig.probe.composeWhole();
+        wholeTotal = std::chrono::duration<double, std::micro> (Clock::now() - w0).count();
+        wholeRuns = 1;
+    }
+
+    report (state, rig, total, wholeTotal / wholeRuns, copy);
+}
+
+//==============================================================================
+// The recorded steady signal.
+
+struct Tick
+{
+    SpectrumView::Picture picture;
+    bool lightsHandedOver = false;
+    SpectrumView::Lights lights;
+};
+
+// The editor's column rule: per plot column (one per unit of the plot width), the highest bin
+// between the column's edges or, when no bin lies between them, the centre bin interpolated in
+// dB; the tilt added at the column's centre. Columns at or above Nyquist stay NaN.
+void columnsOf (const spcz::SpectrumAnalyser& analyser, const std::vector<float>& spectrum,
+                int n, float tilt, std::vector<float>& out)
+{
+    const int half = analyser.size / 2;
+    const double binHz = analyser.sampleRate / (double) analyser.size;
+    const double ln1000 = std::log (1000.0), ln20 = std::log (20.0);
+    auto at = [&] (double x) { return std::exp (x * ln1000 + ln20); };
+
+    out.assign ((size_t) n, std::numeric_limits<float>::quiet_NaN());
+    const int top = std::min (half, (int) spectrum.size() - 1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double low = at ((double) i / n), high = at ((double) (i + 1) / n);
+        const double centre = at (((double) i + 0.5) / n);
+        if (! (centre < analyser.sampleRate / 2.0))
+            continue;
+
+        const int firstBin = (int) std::ceil (low / binHz);
+        const int lastBin = std::min ((int) std::ceil (high / binHz) - 1, half);
+        float db;
+        if (lastBin < firstBin)
+        {
+            const double pos = juce::jlimit (0.0, (double) top, centre / binHz);
+            const int k = (int) std::floor (pos);
+            const float frac = (float) (pos - (double) k);
+            const int k1 = std::min (k + 1, top);
+            db = (1.0f - frac) * spcz::SpectrumAnalyser::toDb (spectrum[(size_t) k])
+               + frac * spcz::SpectrumAnalyser::toDb (spectrum[(size_t) k1]);
+        }
+        else
+        {
+            float highest = 0.0f;
+            for (int k = std::max (0, firstBin); k <= std::min (lastBin, top); ++k)
+                highest = std::max (highest, spectrum[(size_t) k]);
+            db = spcz::SpectrumAnalyser::toDb (highest);
+        }
+        out[(size_t) i] = (float) std::log2 (centre / 1000.0) * tilt + db;
+    }
+}
+
+// 400 ticks of a steady mix (tones at 110 Hz, 440 Hz, 1 kHz and 3.1 kHz at -12, -18, -20 and
+// -24 dBFS, white noise at -40 dBFS RMS) through the analyser at its default settings.
+const std::vector<Tick>& steadyTicks()
+{
+    static const std::vector<Tick> ticks = []
+    {
+        constexpr double rate = 48000.0;
+        constexpr int perTick = 2400, block = 480, warmUp = 60, recorded = 400, columns = 862;
+        constexpr float tilt = 4.5f, rangeDb = 90.0f, topDb = 0.0f;
+
+        spcz::SpectrumAnalyser analyser;
+        analyser.prepare (rate, 12);
+        analyser.setSpeed (1.4f);
+
+        struct Tone { double hz; double db; double phase; };
+        Tone tones[] = { { 110.0, -12.0, 0.0 }, { 440.0, -18.0, 0.7 }, { 1000.0, -20.0, 1.9 }, { 3100.0, -24.0, 2.3 } };
+        std::mt19937 random (7);
+        std::normal_distribution<float> noise (0.0f, std::pow (10.0f, -40.0f / 20.0f));
+        std::vector<float> left (block), right (block);
+
+        std::vector<Tick> out;
+        std::vector<float> held;
+        float lightLevel = 0.0f, glowLevel = 0.0f;
+        double glowHz = 1000.0, loudestHz = 1000.0;
+        SpectrumView::Lights shown;
+        const double seconds = perTick / rate;
+
+        for (int tick = 0; tick < warmUp + recorded; ++tick)
+        {
+            float blockPeak = 0.0f;
+            for (int done = 0; done < perTick; done += block)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    double v = 0.0;
+                    for (auto& t : tones)
+                    {
+                        v += std::pow (10.0, t.db / 20.0) * std::sin (t.phase);
+                        t.phase += 2.0 * juce::MathConstants<double>::pi * t.hz / rate;
+                    }
+                    left[(size_t) i] = (float) v + noise (random);
+                    right[(size_t) i] = (float) v + noise (random);
+                    blockPeak = std::max ({ blockPeak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+                }
+                analyser.push (left.data(), right.data(), block);
+            }
+
+            Tick t;
+            auto& p = t.picture;
+            p.hasMain = true;
+            p.topDb = topDb;
+            p.rangeDb = rangeDb;
+            p.gridStepDb = 15.0f;
+            columnsOf (analyser, analyser.average, columns, tilt, p.average);
+
+            // The peak line: held values decaying by 0.05 dB a tick toward the average.
+            if (held.size() != p.average.size())
+                held = p.average;
+            for (size_t i = 0; i < held.size(); ++i)
+                held[i] = std::isfinite (p.average[i]) ? std::max (held[i] - 0.05f, p.average[i]) : p.average[i];
+            p.peak = held;
+
+            const double upper = std::min (20000.0, rate / 2.0 - rate / (double) analyser.size);
+            const auto found = analyser.loudestPeak (20.0, upper);
+            if (found.found && found.level > -150.0f)
+            {
+                p.hasMarker = true;
+                p.markerHz = found.frequency;
+                p.markerDb = found.level + (float) std::log2 (found.frequency / 1000.0) * tilt;
+            }
+
+            // The lights, as the editor drives them.
+            float glowTarget = 0.0f;
+            int loudest = -1;
+            float highest = -1.0e9f;
+            for (size_t i = 0; i < p.average.size(); ++i)
+                if (std::isfinite (p.average[i]) && p.average[i] > highest)
+                {
+                    highest = p.average[i];
+                    loudest = (int) i;
+                }
+            if (loudest >= 0)
+            {
+                loudestHz = 20.0 * std::pow (1000.0, ((double) loudest + 0.5) / (double) p.average.size());
+                glowTarget = juce::jlimit (0.0f, 1.0f, ((highest - (topDb - rangeDb)) / rangeDb - 0.3f) / 0.62f);
+            }
+            const float level = blockPeak > 0.000001f ? 20.0f * std::log10 (blockPeak) + 48.0f : -72.0f;
+            const float lightTarget = juce::jlimit (0.0f, 1.0f, level / 48.0f);
+            if (lightTarget > lightLevel)
+                lightLevel = lightTarget;
+            else
+                lightLevel += (lightTarget - lightLevel) * (float) (1.0 - std::exp (-seconds / 0.35));
+            const double tau = glowTarget > glowLevel ? 0.06 : 0.5;
+            glowLevel += (glowTarget - glowLevel) * (float) (1.0 - std::exp (-seconds / tau));
+            if (glowLevel < 0.02f)
+                glowHz = loudestHz;
+            else
+                glowHz = std::exp2 (std::log2 (glowHz) + (std::log2 (loudestHz) - std::log2 (glowHz))
+                                                         * (1.0 - std::exp (-seconds / 0.12)));
+            if (tick % 2 == 0)
+                shown = { lightLevel * 0.85f, glowLevel * 0.9f, glowHz };
+            t.lights = shown;
+            t.lightsHandedOver = true;
+
+            if (tick >= warmUp)
+                out.push_back (std::move (t));
+        }
+        return out;
+    }();
+    return ticks;
+}
+
+// The recorded steady signal, played forward and back.
+void DisplaySteadyFrame (benchmark::State& state)
+{
+    Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
+    const auto& ticks = steadyTicks();
+    const int n = (int) ticks.size();
+
+    rig.view.set (SpectrumView::Picture (ticks[0].picture));
+    rig.view.setLights (ticks[0].lights);
+    rig.paintAll();
+
+    int64_t step = 0;
+    SpectrumView::Lights lights;
+    runFrames (state, rig, [&] (SpectrumView::Picture& p) -> const SpectrumView::Lights*
+    {
+        ++step;
+        const int64_t phase = step % (2 * (n - 1));
+        const auto& t = ticks[(size_t) (phase < n ? phase : 2 * (n - 1) - phase)];
+        p = t.picture;
+        lights = t.lights;
+        return &lights;
+    });
+}
+
+// Synthetic jitter: 0.12 dB of independent noise on every column and frame (more than the dead
+// band of 0.3 picture pixels at 3 pixels per dB, so every column moves), the peak line decaying by
+// 0.05 dB a frame toward the average, the lights moving on every second frame.
+void DisplaySyntheticJitter (benchmark::State& state)
+{
+    Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
+    std::mt19937 random (1);
+    std::normal_distribution<float> jitter (0.0f, 0.12f);
+    const SpectrumView::Picture first = rig.view.currentPicture();
+    int tick = 0;
+    SpectrumView::Lights lights;
+
+    runFrames (state, rig, [&] (SpectrumView::Picture& p) -> const SpectrumView::Lights*
+    {
+        p = first;
         for (size_t i = 0; i < p.average.size(); ++i)
         {
             p.average[i] = rig.steady[i] + jitter (random);
@@ -218,34 +460,23 @@ void DisplaySteadyFrame (benchmark::State& state)
         }
         p.peak = rig.peak;
         ++tick;
-        const SpectrumView::Lights lights { 0.5f + 0.1f * std::sin ((float) tick * 0.3f),
-                                            0.6f + 0.1f * std::sin ((float) tick * 0.2f),
-                                            220.0 * (1.0 + 0.02 * std::sin (tick * 0.15)) };
-        state.ResumeTiming();
-
-        const auto t0 = Clock::now();
-        rig.frame (p, tick % 2 == 0 ? &lights : nullptr);
-        total += std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
-    }
-
-    report (state, rig, total, whole, copy);
+        lights = { 0.5f + 0.1f * std::sin ((float) tick * 0.3f), 0.6f + 0.1f * std::sin ((float) tick * 0.2f),
+                   220.0 * (1.0 + 0.02 * std::sin (tick * 0.15)) };
+        return tick % 2 == 0 ? &lights : nullptr;
+    });
 }
 
 // Every column moves by 6 dB, the light and the glow change, and the glow jumps, every frame.
 void DisplayWorstFrame (benchmark::State& state)
 {
     Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
-    double whole = 0.0, copy = 0.0;
-    baselines (rig, whole, copy);
-
-    SpectrumView::Picture p = rig.view.currentPicture();
+    const SpectrumView::Picture first = rig.view.currentPicture();
     int tick = 0;
-    double total = 0.0;
-    rig.dirtyPixels = 0.0;
+    SpectrumView::Lights lights;
 
-    for (auto _ : state)
+    runFrames (state, rig, [&] (SpectrumView::Picture& p) -> const SpectrumView::Lights*
     {
-        state.PauseTiming();
+        p = first;
         ++tick;
         const float shift = tick % 2 == 0 ? 3.0f : -3.0f;
         for (size_t i = 0; i < p.average.size(); ++i)
@@ -254,16 +485,9 @@ void DisplayWorstFrame (benchmark::State& state)
             p.peak[i] = rig.steady[i] + 4.0f - shift;
         }
         p.markerDb = -30.0f + shift;
-        const SpectrumView::Lights lights { tick % 2 == 0 ? 0.3f : 0.8f, tick % 2 == 0 ? 0.9f : 0.4f,
-                                            tick % 2 == 0 ? 220.0 : 2500.0 };
-        state.ResumeTiming();
-
-        const auto t0 = Clock::now();
-        rig.frame (p, &lights);
-        total += std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
-    }
-
-    report (state, rig, total, whole, copy);
+        lights = { tick % 2 == 0 ? 0.3f : 0.8f, tick % 2 == 0 ? 0.9f : 0.4f, tick % 2 == 0 ? 220.0 : 2500.0 };
+        return &lights;
+    });
 }
 
 // Building the static layer (scene crop, lit version, glass, grid, labels, tints, rows).
@@ -286,5 +510,6 @@ void sizes (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (DisplaySteadyFrame)->Apply (sizes)->MinTime (0.5);
+BENCHMARK (DisplaySyntheticJitter)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplayWorstFrame)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplayBuild)->Apply (sizes)->Iterations (8);

@@ -567,9 +567,7 @@ void SpectrumView::update()
                 relight (drawn, { run.first, glowTopRow, run.second - run.first, plotBottom - glowTopRow });
     }
 
-    for (const auto& r : list)
-        composeRect (drawn, r);
-    drawOverlays (drawn, list);
+    recomposeChanged (list, lightTop, lightBottom, glowTopRow, strip);
 
     for (const auto& r : list)
     {
@@ -579,6 +577,128 @@ void SpectrumView::update()
         const int ry1 = (int) std::ceil ((float) r.getBottom() / s);
         repaintArea ({ rx0 - 1, ry0 - 1, rx1 - rx0 + 2, ry1 - ry0 + 2 });
     }
+}
+
+// Recomposes what changed inside the update's rectangles: the light band's rows across the
+// plot, the columns whose glow changed from the glow's top row down, and each column's dirty
+// rows, grouped with their neighbours into small rectangles. Every other pixel of the rectangles
+// already shows the new state (nothing that it depends on changed), so recomposing it would
+// only write the same bytes again. The overlays are then redrawn exactly where pixels were
+// recomposed, each pixel once.
+void SpectrumView::recomposeChanged (const juce::RectangleList<int>& list, int lightTop,
+                                     int lightBottom, int glowTopRow, int strip)
+{
+    const int width = frame.getWidth(), height = frame.getHeight();
+    const int x0 = std::max (plotX0, 0), x1 = std::min (plotX1, width);
+    const auto pictureBounds = frame.getBounds();
+
+    work.clear();
+    auto add = [this, &pictureBounds] (juce::Rectangle<int> r)
+    {
+        r = r.getIntersection (pictureBounds);
+        if (! r.isEmpty())
+            work.push_back (r);
+    };
+
+    if (lightBottom > lightTop)
+        add ({ x0, lightTop, x1 - x0, lightBottom - lightTop });
+    if (glowTopRow < plotBottom)
+        for (const auto& run : glowRuns)
+            add ({ run.first, glowTopRow, run.second - run.first, plotBottom - glowTopRow });
+
+    // Neighbouring columns share a rectangle while it stays close to the rows they need; groups
+    // do not cross strip edges.
+    int ga = -1, gb = 0, gt = 0, gbot = 0;
+    long needed = 0;
+    auto flush = [&]
+    {
+        if (ga >= 0)
+            add (juce::Rectangle<int>::leftTopRightBottom (ga, gt, gb, gbot));
+        ga = -1;
+    };
+    for (int c = x0; c < x1; ++c)
+    {
+        const int t = std::max (dirtyTop[(size_t) c], 0);
+        const int b = std::min (dirtyBottom[(size_t) c], height);
+        if (b <= t)
+        {
+            flush();
+            continue;
+        }
+        if (ga >= 0 && (c - x0) % strip != 0)
+        {
+            const int nt = std::min (gt, t), nb = std::max (gbot, b);
+            if ((long) (c + 1 - ga) * (nb - nt) <= 2 * (needed + (b - t)) + 16)
+            {
+                gb = c + 1;
+                gt = nt;
+                gbot = nb;
+                needed += b - t;
+                continue;
+            }
+        }
+        flush();
+        ga = c;
+        gb = c + 1;
+        gt = t;
+        gbot = b;
+        needed = b - t;
+    }
+    flush();
+
+    for (const auto& r : work)
+        composeRect (drawn, r);
+
+    // The recomposed pixels as disjoint rectangles: per column the union of the rows of the
+    // rectangles covering it (at most three: light band, glow, one group), and runs of columns
+    // with the same rows joined.
+    coverCount.assign ((size_t) width, 0);
+    cover.resize ((size_t) width * 4);
+    for (const auto& r : work)
+        for (int c = r.getX(); c < r.getRight(); ++c)
+        {
+            auto& n = coverCount[(size_t) c];
+            cover[(size_t) c * 4 + (size_t) n++] = { r.getY(), r.getBottom() };
+        }
+
+    overlayClip.clear();
+    int runStart = -1, runCount = 0;
+    std::array<std::pair<int, int>, 4> runRows {};
+    auto emit = [&] (int end)
+    {
+        for (int k = 0; k < runCount; ++k)
+            overlayClip.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom (
+                runStart, runRows[(size_t) k].first, end, runRows[(size_t) k].second));
+    };
+    for (int c = x0; c <= x1; ++c)
+    {
+        std::array<std::pair<int, int>, 4> rows {};
+        int count = 0;
+        if (c < x1)
+        {
+            auto* first = cover.data() + (size_t) c * 4;
+            const int n = coverCount[(size_t) c];
+            std::sort (first, first + n);
+            for (int k = 0; k < n; ++k)
+            {
+                if (count > 0 && first[k].first <= rows[(size_t) count - 1].second)
+                    rows[(size_t) count - 1].second = std::max (rows[(size_t) count - 1].second, first[k].second);
+                else
+                    rows[(size_t) count++] = first[k];
+            }
+        }
+        const bool same = runStart >= 0 && count == runCount
+                       && std::equal (rows.begin(), rows.begin() + count, runRows.begin());
+        if (same)
+            continue;
+        if (runStart >= 0)
+            emit (c);
+        runStart = count > 0 ? c : -1;
+        runCount = count;
+        runRows = rows;
+    }
+
+    drawOverlaysIn (drawn, overlayClip, list.getBounds());
 }
 
 void SpectrumView::composeWhole()

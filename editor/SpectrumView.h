@@ -159,6 +159,8 @@ private:
     void stateNow (FrameState& state);
     void columnsY (const std::vector<float>& values, std::vector<float>& ys) const;
     void composeWhole();
+    void recomposeChanged (const juce::RectangleList<int>& list, int lightTop, int lightBottom,
+                           int glowTopRow, int strip);
     static bool samePicture (const Picture& a, const Picture& b);
     static bool sameValues (const std::vector<float>& a, const std::vector<float>& b);
     void pointerAt (juce::Point<float> position);
@@ -179,6 +181,8 @@ private:
     void relight (const FrameState& state, juce::Rectangle<int> area);
     void composeRect (const FrameState& state, juce::Rectangle<int> area);
     void drawOverlays (const FrameState& state, const juce::RectangleList<int>& list);
+    void drawOverlaysIn (const FrameState& state, const juce::RectangleList<int>& clip,
+                         juce::Rectangle<int> bounds);
     void drawSpans (juce::Image::BitmapData& bitmap, const std::vector<float>& ys,
                     juce::Colour colour, float alpha, float width,
                     juce::Rectangle<int> area) const;
@@ -205,6 +209,10 @@ private:
     std::vector<int> columnOrder;       // scratch of composeRect: columns by fill top
     std::vector<int> bucketStart;       // scratch of composeRect: where each fill top's columns start
     std::vector<juce::uint8> selectMask;  // scratch of composeRect: fill bytes of a row
+    std::vector<juce::Rectangle<int>> work;   // scratch of update: the rectangles recomposed
+    std::vector<int> coverCount;              // scratch of update: rectangles covering each column
+    std::vector<std::pair<int, int>> cover;   // scratch of update: their rows, four per column
+    juce::RectangleList<int> overlayClip;     // scratch of update: the recomposed pixels
     FrameState drawn, next;
     bool needsFull = true;
     bool pending = false;

@@ -287,14 +287,30 @@ void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector
 
 void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleList<int>& list)
 {
+    const auto plotBox = juce::Rectangle<int>::leftTopRightBottom (plotX0, plotTop, plotX1, plotBottom);
+    juce::RectangleList<int> clip;
+    if (list.isEmpty())
+        clip.add (plotBox.getIntersection (frame.getBounds()));
+    else
+        for (const auto& r : list)
+            clip.addWithoutMerging (r.getIntersection (plotBox));
+
+    drawOverlaysIn (state, clip, list.isEmpty() ? juce::Rectangle<int>() : list.getBounds());
+}
+
+// Draws the overlays that come near bounds (all of them when bounds is empty) into the frame,
+// inside the rectangles of clip, which must not overlap.
+void SpectrumView::drawOverlaysIn (const FrameState& state, const juce::RectangleList<int>& clipList,
+                                   juce::Rectangle<int> bounds)
+{
     const float s = builtScale;
     const auto plotArea = plot();
     const float H = plotArea.getHeight();
-    const auto bounds = list.getBounds();
+    const bool everywhere = bounds.isEmpty();
 
     auto wanted = [&] (juce::Rectangle<float> r)
     {
-        return list.isEmpty() || pictureRect (r, s).expanded (1).intersects (bounds);
+        return everywhere || pictureRect (r, s).expanded (1).intersects (bounds);
     };
 
     const bool pointer = state.pointerX >= 0.0f
@@ -316,20 +332,17 @@ void SpectrumView::drawOverlays (const FrameState& state, const juce::RectangleL
     // The overlays stay inside the plot, where the update can erase them again: a marker ring
     // near the plot's edge or a pointer line on its last column would otherwise leave traces in
     // the margins that no update repaints.
-    const auto plotBox = juce::Rectangle<int>::leftTopRightBottom (plotX0, plotTop, plotX1, plotBottom);
-    juce::RectangleList<int> clip;
-    if (list.isEmpty())
-        clip.add (plotBox.getIntersection (frame.getBounds()));
-    else
-        for (const auto& r : list)
-            clip.addWithoutMerging (r.getIntersection (plotBox));
+    const auto plotBox = juce::Rectangle<int>::leftTopRightBottom (plotX0, plotTop, plotX1, plotBottom)
+                             .getIntersection (frame.getBounds());
+    const auto& clip = clipList;
 
     juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
 
-    auto composite = [&out, &clip] (const juce::Image& sprite, juce::Point<int> at)
+    auto composite = [&out, &clip, &plotBox] (const juce::Image& sprite, juce::Point<int> at)
     {
         const juce::Image::BitmapData in (sprite, juce::Image::BitmapData::readOnly);
-        const juce::Rectangle<int> spriteBox (at.x, at.y, sprite.getWidth(), sprite.getHeight());
+        const auto spriteBox = juce::Rectangle<int> (at.x, at.y, sprite.getWidth(), sprite.getHeight())
+                                   .getIntersection (plotBox);
 
         for (const auto& r : clip)
         {

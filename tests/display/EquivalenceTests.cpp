@@ -66,9 +66,12 @@ TEST_P (Equivalence, IncrementalFrameEqualsWholeRecomposition)
     ASSERT_EQ (spczkit::pictures::isRgb32 (probe.frame()), param.store == Store::rgb32);
     ASSERT_EQ (spczkit::pictures::isRgb32 (probe.mixed()), param.store == Store::rgb32);
 
-    for (unsigned seed : { 20261227u, 77u })
+    // The third run jitters mostly inside the dead band, so that frames change a few scattered
+    // columns and the light band alone.
+    for (unsigned seed : { 20261227u, 77u, 5u })
     {
     SCOPED_TRACE (seed);
+    const float calm = seed == 5u ? 0.06f : 0.4f;
     std::mt19937 random (seed + (unsigned) (param.scale * 10) + (unsigned) param.store);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     const int columns = (int) view->plot().getWidth();
@@ -85,7 +88,7 @@ TEST_P (Equivalence, IncrementalFrameEqualsWholeRecomposition)
         // A jittering spectrum that now and then jumps, a decaying peak line, a reference.
         if (unit (random) < 0.1f)
             lift = (unit (random) - 0.5f) * 30.0f;
-        auto p = picture (columns, random, step % 7 == 0 ? 4.0f : 0.4f);
+        auto p = picture (columns, random, step % 7 == 0 ? 4.0f : calm);
         for (auto& v : p.average)
             v += lift;
         if (peak.size() != p.average.size())
