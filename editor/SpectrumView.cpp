@@ -203,18 +203,33 @@ void SpectrumView::columnsY (const std::vector<float>& values, std::vector<float
 
     const float s = builtScale;
     const float W = plotWidth();
+    const int x0 = std::max (plotX0, 0);
     const int x1 = std::min (plotX1, width);
 
-    for (int c = std::max (plotX0, 0); c < x1; ++c)
+    // Where each picture column reads the values depends only on the number of values, the
+    // scale and the plot's size: it is worked out once per change of those.
+    auto& table = spreadTable;
+    if (table.n != n || table.scale != s || table.plotWidth != W || table.x0 != x0 || table.x1 != x1)
     {
-        float t = (((float) c + 0.5f) / s - 40.0f) * (float) n / W - 0.5f;
-        t = t < 0.0f ? 0.0f : std::min ((float) (n - 1), t);
-        const int i = (int) t;
-        const int j = std::min (i + 1, n - 1);
-        const float a = values[(size_t) i], b = values[(size_t) j];
+        table = { n, s, W, x0, x1, {} };
+        table.at.resize ((size_t) std::max (0, x1 - x0));
+        for (int c = x0; c < x1; ++c)
+        {
+            float t = (((float) c + 0.5f) / s - 40.0f) * (float) n / W - 0.5f;
+            t = t < 0.0f ? 0.0f : std::min ((float) (n - 1), t);
+            const int i = (int) t;
+            table.at[(size_t) (c - x0)] = { i, std::min (i + 1, n - 1), t - (float) i };
+        }
+    }
+
+    const float* v = values.data();
+    for (int c = x0; c < x1; ++c)
+    {
+        const auto& e = table.at[(size_t) (c - x0)];
+        const float a = v[e.i], b = v[e.j];
 
         if (std::isfinite (a) && std::isfinite (b))
-            ys[(size_t) c] = yOf (a + (t - (float) i) * (b - a)) * s;
+            ys[(size_t) c] = yOf (a + e.f * (b - a)) * s;
     }
 }
 

@@ -209,6 +209,21 @@ private:
     std::vector<int> columnOrder;       // scratch of composeRect: columns by fill top
     std::vector<int> bucketStart;       // scratch of composeRect: where each fill top's columns start
     std::vector<juce::uint8> selectMask;  // scratch of composeRect: fill bytes of a row
+    // Where each picture column reads the column values (index, next index, fraction), for one
+    // number of values, scale and plot size; kept by columnsY.
+    struct Spread
+    {
+        int n = -1;
+        float scale = 0.0f, plotWidth = 0.0f;
+        int x0 = 0, x1 = 0;
+        struct Entry
+        {
+            int i, j;
+            float f;
+        };
+        std::vector<Entry> at;
+    };
+    mutable Spread spreadTable;
     std::vector<juce::Rectangle<int>> work;   // scratch of update: the rectangles recomposed
     std::vector<int> coverCount;              // scratch of update: rectangles covering each column
     std::vector<std::pair<int, int>> cover;   // scratch of update: their rows, four per column

@@ -264,6 +264,12 @@ void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector
     const int cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
     const int ps = bitmap.pixelStride;
 
+    // Rows that the run covers completely have coverage exactly 1 and so one weight; their
+    // blend is worked out once per trace.
+    const int kFull = juce::roundToInt (std::min (1.0f, 1.0f) * a256);
+    const int keepFull = 256 - kFull;
+    const int addR = cr * kFull, addG = cg * kFull, addB = cb * kFull;
+
     for (int c = c0; c < c1; ++c)
     {
         float lo, hi;
@@ -272,9 +278,21 @@ void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector
 
         const int r0 = std::max ((int) lo, area.getY());
         const int r1 = std::min ((int) std::ceil (hi), area.getBottom());
+        if (r1 <= r0)
+            continue;
+
+        const int full0 = (int) std::ceil (lo), full1 = (int) std::floor (hi);
         auto* p = bitmap.getLinePointer (r0) + c * ps;
         for (int r = r0; r < r1; ++r, p += bitmap.lineStride)
         {
+            if (r >= full0 && r < full1)
+            {
+                p[ch.r] = (juce::uint8) ((p[ch.r] * keepFull + addR) >> 8);
+                p[ch.g] = (juce::uint8) ((p[ch.g] * keepFull + addG) >> 8);
+                p[ch.b] = (juce::uint8) ((p[ch.b] * keepFull + addB) >> 8);
+                continue;
+            }
+
             const float coverage = std::min ((float) r + 1.0f, hi) - std::max ((float) r, lo);
             if (coverage <= 0.0f)
                 continue;
