@@ -19,9 +19,10 @@
 // - DisplaySyntheticJitter: a synthetic spectrum with 0.12 dB of independent noise on every
 //   column and frame, the same decaying peak line and lights moving every second frame.
 //
-// Counters: frame_us (the frame), whole_us (composeWhole, measured between the frames of the same
+// Counters: frame_us (the frame), paint_us (its paint), whole_us (composeWhole, measured between the frames of the same
 // loop), copy_us (drawing the frame picture once, unclipped), vs_whole and vs_copy (frame /
-// baseline), area (repainted share of the view).
+// baseline), area (repainted share of the view), rects and recomposed (rectangles recomposed
+// per frame and their share of the view).
 
 #include "BinaryData.h"
 #include "editor/SceneArt.h"
@@ -48,6 +49,14 @@ struct SpectrumViewProbe
     const juce::RectangleList<int>& lastList() const { return v.lastList; }
     bool lastWasWhole() const { return v.lastWasWhole; }
     bool needsFull() const { return v.needsFull; }
+    size_t recomposed() const { return v.work.size(); }
+    double recomposedPixels() const
+    {
+        double n = 0.0;
+        for (const auto& r : v.work)
+            n += (double) r.getWidth() * r.getHeight();
+        return n;
+    }
 };
 } // namespace spczkit
 
@@ -208,6 +217,7 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
     double total = 0.0, wholeTotal = 0.0;
     int wholeRuns = 0;
     int64_t count = 0;
+    double rects = 0.0, pixels = 0.0, painting = 0.0;
     rig.dirtyPixels = 0.0;
 
     for (auto _ : state)
@@ -223,8 +233,13 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
         if (lights != nullptr)
             rig.view.setLights (*lights);
         rig.view.endBatch();
+        const auto t1 = Clock::now();
         rig.paintDirty();
-        total += std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
+        const auto t2 = Clock::now();
+        total += std::chrono::duration<double, std::micro> (t2 - t0).count();
+        painting += std::chrono::duration<double, std::micro> (t2 - t1).count();
+        rects += (double) rig.probe.recomposed();
+        pixels += rig.probe.recomposedPixels();
 
         if (++count % 8 == 0)
         {
@@ -246,6 +261,10 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
     }
 
     report (state, rig, total, wholeTotal / wholeRuns, copy);
+    state.counters["rects"] = rects / (double) state.iterations();
+    state.counters["paint_us"] = painting / (double) state.iterations();
+    state.counters["recomposed"] = pixels / (double) state.iterations()
+                                 / ((double) rig.target.getWidth() * rig.target.getHeight());
 }
 
 //==============================================================================

@@ -384,10 +384,13 @@ void SpectrumView::update()
         dirtyBottom[(size_t) c] = std::max (dirtyBottom[(size_t) c], b);
     };
 
-    // Traces: every column whose run could change, with the neighbours that share its ends.
-    auto traceRows = [&] (const std::vector<float>& oldY, bool oldShown,
+    // Traces: every column whose run could change, with the neighbours that share its ends. The
+    // new runs are kept for drawing; a column whose run cannot have changed keeps the old one.
+    auto traceRows = [&] (int t, const std::vector<float>& oldY, bool oldShown,
                           const std::vector<float>& newY, bool newShown, float lw)
     {
+        auto& fresh = runsNext[(size_t) t];
+        const auto& kept = runsDrawn[(size_t) t];
         if (! oldShown && ! newShown)
             return;
 
@@ -395,6 +398,29 @@ void SpectrumView::update()
         const Span span { x0, x1, (float) plotTop, (float) plotBottom };
 
         const bool both = oldShown && newShown;
+        const bool reuse = both && runsValid && (int) kept.lo.size() == width;
+        if (newShown)
+        {
+            if (reuse)
+            {
+                fresh.lo.assign (kept.lo.begin(), kept.lo.end());
+                fresh.hi.assign (kept.hi.begin(), kept.hi.end());
+            }
+            else
+            {
+                fresh.lo.assign ((size_t) width, 0.0f);
+                fresh.hi.assign ((size_t) width, 0.0f);
+            }
+        }
+
+        auto runOf = [&] (const std::vector<float>& ys, int c, float& lo, float& hi)
+        {
+            if (span.run (ys, c, half, lo, hi))
+                return true;
+            lo = hi = 0.0f;
+            return false;
+        };
+
         bool before = false;  // column c - 1 differs
         bool here = both && x0 < x1 && ! sameY (oldY[(size_t) x0], newY[(size_t) x0]);
 
@@ -408,24 +434,28 @@ void SpectrumView::update()
                 before = here;
                 here = after;
                 if (! differs)
+                {
+                    if (! reuse)
+                        runOf (newY, c, fresh.lo[(size_t) c], fresh.hi[(size_t) c]);
                     continue;
+                }
             }
 
-            auto mark = [&] (const std::vector<float>& ys)
-            {
-                float lo, hi;
-                if (span.run (ys, c, half, lo, hi))
-                    widen (c, (int) lo - 1, (int) std::ceil (hi) + 1);
-            };
+            float lo, hi;
             if (oldShown)
-                mark (oldY);
-            if (newShown)
-                mark (newY);
+            {
+                const bool known = runsValid && (int) kept.lo.size() == width;
+                if (known ? (lo = kept.lo[(size_t) c], hi = kept.hi[(size_t) c], hi > lo)
+                          : span.run (oldY, c, half, lo, hi))
+                    widen (c, (int) lo - 1, (int) std::ceil (hi) + 1);
+            }
+            if (newShown && runOf (newY, c, fresh.lo[(size_t) c], fresh.hi[(size_t) c]))
+                widen (c, (int) fresh.lo[(size_t) c] - 1, (int) std::ceil (fresh.hi[(size_t) c]) + 1);
         }
     };
-    traceRows (drawn.refY, drawn.showRef, next.refY, next.showRef, 1.6f * s);
-    traceRows (drawn.peakY, drawn.showPeak, next.peakY, next.showPeak, s);
-    traceRows (drawn.avgY, drawn.showMain, next.avgY, next.showMain, 1.6f * s);
+    traceRows (0, drawn.refY, drawn.showRef, next.refY, next.showRef, 1.6f * s);
+    traceRows (1, drawn.peakY, drawn.showPeak, next.peakY, next.showPeak, s);
+    traceRows (2, drawn.avgY, drawn.showMain, next.avgY, next.showMain, 1.6f * s);
 
     // The fill under the average.
     for (int c = x0; c < x1; ++c)
@@ -510,6 +540,7 @@ void SpectrumView::update()
     if (x0 >= x1)
     {
         std::swap (drawn, next);
+        runsValid = false;
         return;
     }
 
@@ -569,6 +600,8 @@ void SpectrumView::update()
     }
 
     std::swap (drawn, next);
+    std::swap (runsDrawn, runsNext);
+    runsValid = true;
     lastList = list;
     if (list.isEmpty())
         return;
@@ -661,8 +694,7 @@ void SpectrumView::recomposeChanged (const juce::RectangleList<int>& list, int l
     }
     flush();
 
-    for (const auto& r : work)
-        composeRect (drawn, r);
+    composeRects (drawn, work.data(), work.size(), true);
 
     // The recomposed pixels as disjoint rectangles: per column the union of the rows of the
     // rectangles covering it (at most three: light band, glow, one group), and runs of columns
@@ -722,6 +754,7 @@ void SpectrumView::composeWhole()
     pending = false;
     stateNow (next);
     std::swap (drawn, next);
+    runsValid = false;
 
     const auto all = frame.getBounds();
     relight (drawn, all);

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -180,12 +181,20 @@ private:
     // SpectrumViewCompose.cpp
     void relight (const FrameState& state, juce::Rectangle<int> area);
     void composeRect (const FrameState& state, juce::Rectangle<int> area);
+    void composeRects (const FrameState& state, const juce::Rectangle<int>* areas, size_t count,
+                       bool keptRuns = false);
+    void composeArea (const FrameState& state, juce::Image::BitmapData& out,
+                      const juce::Image::BitmapData& upper, const juce::Image::BitmapData& lower,
+                      bool oneSource, juce::Rectangle<int> area, bool keptRuns);
     void drawOverlays (const FrameState& state, const juce::RectangleList<int>& list);
     void drawOverlaysIn (const FrameState& state, const juce::RectangleList<int>& clip,
                          juce::Rectangle<int> bounds);
     void drawSpans (juce::Image::BitmapData& bitmap, const std::vector<float>& ys,
                     juce::Colour colour, float alpha, float width,
                     juce::Rectangle<int> area) const;
+    struct Runs;
+    void drawRuns (juce::Image::BitmapData& bitmap, const Runs& runs, juce::Colour colour,
+                   float alpha, juce::Rectangle<int> area) const;
 
     const vantlekit::KitFonts& fonts;
     juce::Colour accent;
@@ -208,6 +217,7 @@ private:
     std::vector<uint16_t> byteWeights;  // weights per byte of a row segment, for relight
     std::vector<int> columnOrder;       // scratch of composeRect: columns by fill top
     std::vector<int> bucketStart;       // scratch of composeRect: where each fill top's columns start
+    std::vector<int> bucketFill;        // scratch of composeRect: next free place of each bucket
     std::vector<juce::uint8> selectMask;  // scratch of composeRect: fill bytes of a row
     // Where each picture column reads the column values (index, next index, fraction), for one
     // number of values, scale and plot size; kept by columnsY.
@@ -224,6 +234,16 @@ private:
         std::vector<Entry> at;
     };
     mutable Spread spreadTable;
+
+    // The runs of the three traces (reference, peak, average) per picture column, [lo, hi), hi <= lo
+    // for none: those of drawn when runsValid, and those being computed by update.
+    struct Runs
+    {
+        std::vector<float> lo, hi;
+    };
+
+    std::array<Runs, 3> runsDrawn, runsNext;
+    bool runsValid = false;
     std::vector<juce::Rectangle<int>> work;   // scratch of update: the rectangles recomposed
     std::vector<int> coverCount;              // scratch of update: rectangles covering each column
     std::vector<std::pair<int, int>> cover;   // scratch of update: their rows, four per column

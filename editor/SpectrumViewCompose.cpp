@@ -155,20 +155,37 @@ void SpectrumView::relight (const FrameState& state, juce::Rectangle<int> area)
 
 void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> area)
 {
-    area = area.getIntersection (frame.getBounds());
-    if (area.isEmpty())
-        return;
+    composeRects (state, &area, 1, false);
+}
 
+// composeRect for several rectangles, the pictures opened once.
+void SpectrumView::composeRects (const FrameState& state, const juce::Rectangle<int>* areas, size_t count,
+                                 bool keptRuns)
+{
     const juce::Image& above = state.bypassed ? base : mixed;
     const juce::Image& fill = state.bypassed ? base : mixedTinted;
-    const float alphaScale = state.bypassed ? 0.35f : 1.0f;
 
     juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData upper (above, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData lower (fill, juce::Image::BitmapData::readOnly);
+    const bool oneSource = &above == &fill;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto area = areas[i].getIntersection (frame.getBounds());
+        if (! area.isEmpty())
+            composeArea (state, out, upper, lower, oneSource, area, keptRuns);
+    }
+}
+
+void SpectrumView::composeArea (const FrameState& state, juce::Image::BitmapData& out,
+                                const juce::Image::BitmapData& upper,
+                                const juce::Image::BitmapData& lower, bool oneSource,
+                                juce::Rectangle<int> area, bool keptRuns)
+{
+    const float alphaScale = state.bypassed ? 0.35f : 1.0f;
     const int ps = out.pixelStride;
     const int x0 = area.getX(), x1 = area.getRight();
-    const bool oneSource = &above == &fill;
     const int* tops = state.fillTop.data();
 
     const int width = x1 - x0;
@@ -178,6 +195,33 @@ void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> ar
     {
         for (int y = area.getY(); y < area.getBottom(); ++y)
             std::memcpy (out.getLinePointer (y) + x0 * ps, upper.getLinePointer (y) + x0 * ps, rowBytes);
+    }
+    else if (width <= 64)
+    {
+        // A narrow area goes pixel by pixel: above the column's fill top from the upper layer,
+        // from the fill below it.
+        const int y0 = area.getY(), y1 = area.getBottom();
+        for (int y = y0; y < y1; ++y)
+        {
+            auto* dst = out.getLinePointer (y) + x0 * ps;
+            const auto* a = upper.getLinePointer (y) + x0 * ps;
+            const auto* b = lower.getLinePointer (y) + x0 * ps;
+            int x = x0;
+            size_t i = 0;
+
+            // The row's pixels up to the first column already under its fill top come from the
+            // upper layer in one copy, the rest pixel by pixel.
+            while (x < x1 && y < tops[x])
+                ++x;
+            i = (size_t) ((x - x0) * ps);
+            std::memcpy (dst, a, i);
+            for (; x < x1; ++x, i += (size_t) ps)
+            {
+                const auto* src = (y < tops[x] ? a : b) + i;
+                for (int j = 0; j < ps; ++j)
+                    dst[i + (size_t) j] = src[j];
+            }
+        }
     }
     else
     {
@@ -194,11 +238,9 @@ void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> ar
         for (size_t k = 1; k < bucketStart.size(); ++k)
             bucketStart[k] += bucketStart[k - 1];
         columnOrder.resize ((size_t) width);
-        {
-            auto fillAt = bucketStart;
-            for (int i = 0; i < width; ++i)
-                columnOrder[(size_t) fillAt[(size_t) bucketOf (i)]++] = i;
-        }
+        bucketFill.assign (bucketStart.begin(), bucketStart.end());
+        for (int i = 0; i < width; ++i)
+            columnOrder[(size_t) bucketFill[(size_t) bucketOf (i)]++] = i;
         selectMask.assign (rowBytes, 0);
 
         size_t turned = 0;
@@ -243,6 +285,17 @@ void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> ar
 
     auto& bitmap = out;
     const float s = builtScale;
+    if (keptRuns)
+    {
+        // The update has worked out the drawn state's runs already.
+        if (state.showRef)
+            drawRuns (bitmap, runsDrawn[0], referenceColour, 0.95f * alphaScale, area);
+        if (state.showPeak)
+            drawRuns (bitmap, runsDrawn[1], juce::Colours::white, 0.55f * alphaScale, area);
+        if (state.showMain)
+            drawRuns (bitmap, runsDrawn[2], accent, alphaScale, area);
+        return;
+    }
     if (state.showRef)
         drawSpans (bitmap, state.refY, referenceColour, 0.95f * alphaScale, 1.6f * s, area);
     if (state.showPeak)
@@ -251,6 +304,62 @@ void SpectrumView::composeRect (const FrameState& state, juce::Rectangle<int> ar
         drawSpans (bitmap, state.avgY, accent, alphaScale, 1.6f * s, area);
 }
 
+namespace
+{
+// One trace's colour at one alpha, ready for blending runs.
+struct Ink
+{
+    Channels ch;
+    int cr, cg, cb;
+    float a256;
+    int keepFull, addR, addG, addB;
+
+    Ink (const juce::Image::BitmapData& bitmap, juce::Colour colour, float alpha)
+        : ch (channelsOf (bitmap)), cr (colour.getRed()), cg (colour.getGreen()), cb (colour.getBlue()),
+          a256 (alpha * 256.0f)
+    {
+        // Rows that a run covers completely have coverage exactly 1 and so one weight; their
+        // blend is worked out once per trace.
+        const int kFull = juce::roundToInt (std::min (1.0f, 1.0f) * a256);
+        keepFull = 256 - kFull;
+        addR = cr * kFull;
+        addG = cg * kFull;
+        addB = cb * kFull;
+    }
+};
+
+// Blends column c's run [lo, hi) into bitmap inside area's rows, with analytic coverage.
+inline void blendRun (juce::Image::BitmapData& bitmap, const Ink& ink, int c, float lo, float hi,
+                      juce::Rectangle<int> area) noexcept
+{
+    const int r0 = std::max ((int) lo, area.getY());
+    const int r1 = std::min ((int) std::ceil (hi), area.getBottom());
+    if (r1 <= r0)
+        return;
+
+    const auto& ch = ink.ch;
+    const int full0 = (int) std::ceil (lo), full1 = (int) std::floor (hi);
+    auto* p = bitmap.getLinePointer (r0) + c * bitmap.pixelStride;
+    for (int r = r0; r < r1; ++r, p += bitmap.lineStride)
+    {
+        if (r >= full0 && r < full1)
+        {
+            p[ch.r] = (juce::uint8) ((p[ch.r] * ink.keepFull + ink.addR) >> 8);
+            p[ch.g] = (juce::uint8) ((p[ch.g] * ink.keepFull + ink.addG) >> 8);
+            p[ch.b] = (juce::uint8) ((p[ch.b] * ink.keepFull + ink.addB) >> 8);
+            continue;
+        }
+
+        const float coverage = std::min ((float) r + 1.0f, hi) - std::max ((float) r, lo);
+        if (coverage <= 0.0f)
+            continue;
+
+        const int k = juce::roundToInt (std::min (coverage, 1.0f) * ink.a256);
+        toward (p, ch, ink.cr, ink.cg, ink.cb, k);
+    }
+}
+} // namespace
+
 void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector<float>& ys,
                               juce::Colour colour, float alpha, float width,
                               juce::Rectangle<int> area) const
@@ -258,48 +367,30 @@ void SpectrumView::drawSpans (juce::Image::BitmapData& bitmap, const std::vector
     const int c0 = std::max (area.getX(), plotX0);
     const int c1 = std::min ({ area.getRight(), plotX1, (int) ys.size() });
     const float half = width / 2.0f;
-    const float a256 = alpha * 256.0f;
     const Span span { plotX0, plotX1, (float) plotTop, (float) plotBottom };
-    const Channels ch = channelsOf (bitmap);
-    const int cr = colour.getRed(), cg = colour.getGreen(), cb = colour.getBlue();
-    const int ps = bitmap.pixelStride;
-
-    // Rows that the run covers completely have coverage exactly 1 and so one weight; their
-    // blend is worked out once per trace.
-    const int kFull = juce::roundToInt (std::min (1.0f, 1.0f) * a256);
-    const int keepFull = 256 - kFull;
-    const int addR = cr * kFull, addG = cg * kFull, addB = cb * kFull;
+    const Ink ink (bitmap, colour, alpha);
 
     for (int c = c0; c < c1; ++c)
     {
         float lo, hi;
-        if (! span.run (ys, c, half, lo, hi))
-            continue;
+        if (span.run (ys, c, half, lo, hi))
+            blendRun (bitmap, ink, c, lo, hi, area);
+    }
+}
 
-        const int r0 = std::max ((int) lo, area.getY());
-        const int r1 = std::min ((int) std::ceil (hi), area.getBottom());
-        if (r1 <= r0)
-            continue;
+// drawSpans from runs worked out before (hi <= lo for none).
+void SpectrumView::drawRuns (juce::Image::BitmapData& bitmap, const Runs& runs, juce::Colour colour,
+                             float alpha, juce::Rectangle<int> area) const
+{
+    const int c0 = std::max (area.getX(), plotX0);
+    const int c1 = std::min ({ area.getRight(), plotX1, (int) runs.lo.size() });
+    const Ink ink (bitmap, colour, alpha);
 
-        const int full0 = (int) std::ceil (lo), full1 = (int) std::floor (hi);
-        auto* p = bitmap.getLinePointer (r0) + c * ps;
-        for (int r = r0; r < r1; ++r, p += bitmap.lineStride)
-        {
-            if (r >= full0 && r < full1)
-            {
-                p[ch.r] = (juce::uint8) ((p[ch.r] * keepFull + addR) >> 8);
-                p[ch.g] = (juce::uint8) ((p[ch.g] * keepFull + addG) >> 8);
-                p[ch.b] = (juce::uint8) ((p[ch.b] * keepFull + addB) >> 8);
-                continue;
-            }
-
-            const float coverage = std::min ((float) r + 1.0f, hi) - std::max ((float) r, lo);
-            if (coverage <= 0.0f)
-                continue;
-
-            const int k = juce::roundToInt (std::min (coverage, 1.0f) * a256);
-            toward (p, ch, cr, cg, cb, k);
-        }
+    for (int c = c0; c < c1; ++c)
+    {
+        const float lo = runs.lo[(size_t) c], hi = runs.hi[(size_t) c];
+        if (hi > lo)
+            blendRun (bitmap, ink, c, lo, hi, area);
     }
 }
 
