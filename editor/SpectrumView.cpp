@@ -725,7 +725,8 @@ void SpectrumView::recomposeChanged (const juce::RectangleList<int>& list, int l
         {
             auto* first = cover.data() + (size_t) c * 4;
             const int n = coverCount[(size_t) c];
-            std::sort (first, first + n);
+            if (n > 1)
+                std::sort (first, first + n);
             for (int k = 0; k < n; ++k)
             {
                 if (count > 0 && first[k].first <= rows[(size_t) count - 1].second)

@@ -260,6 +260,11 @@ private:
     int tagSpriteKey = -1;
     juce::Rectangle<int> tagSpriteBox;
 
+    // The marker as last drawn, kept while it stays at the same place and scale.
+    juce::Image markerSprite;
+    juce::Point<float> markerSpriteAt;
+    juce::Rectangle<int> markerSpriteBox;
+
     // What the last update repainted (picture rectangles) and how many repaints were asked for;
     // read by the tests.
     juce::RectangleList<int> lastList;

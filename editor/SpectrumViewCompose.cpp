@@ -496,14 +496,30 @@ void SpectrumView::drawOverlaysIn (const FrameState& state, const juce::Rectangl
 
     if (marker)
     {
+        // The marker's picture is kept while it stays where it is (a steady signal keeps it on
+        // one peak); it is drawn again only when it moves or the scale changes.
         const auto m = state.marker;
-        blendIn ({ m.x - 7.0f, m.y - 7.0f, 14.0f, 14.0f }, [this, m] (juce::Graphics& sg)
+        const auto box = pictureRect ({ m.x - 7.0f, m.y - 7.0f, 14.0f, 14.0f }, s);
+        if (markerSprite.isNull() || m != markerSpriteAt || box != markerSpriteBox)
         {
-            sg.setColour (juce::Colours::white);
-            sg.fillEllipse (m.x - 3.5f, m.y - 3.5f, 7.0f, 7.0f);
-            sg.setColour (accent);
-            sg.drawEllipse (m.x - 5.5f, m.y - 5.5f, 11.0f, 11.0f, 1.5f);
-        });
+            markerSpriteAt = m;
+            markerSpriteBox = box;
+            markerSprite = {};
+            if (! box.isEmpty())
+            {
+                markerSprite = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true,
+                                            juce::SoftwareImageType());
+                juce::Graphics sg (markerSprite);
+                sg.addTransform (juce::AffineTransform::scale (s).translated ((float) -box.getX(),
+                                                                              (float) -box.getY()));
+                sg.setColour (juce::Colours::white);
+                sg.fillEllipse (m.x - 3.5f, m.y - 3.5f, 7.0f, 7.0f);
+                sg.setColour (accent);
+                sg.drawEllipse (m.x - 5.5f, m.y - 5.5f, 11.0f, 11.0f, 1.5f);
+            }
+        }
+        if (markerSprite.isValid())
+            composite (markerSprite, box.getPosition());
     }
 
     if (tags)

@@ -160,6 +160,7 @@ void SpectrumView::build (float s)
     weights.assign ((size_t) base.getWidth(), 0);
 
     tagSprite = {};
+    markerSprite = {};
     drawn.valid = false;
     needsFull = true;
 }
