@@ -161,6 +161,7 @@ void SpectrumView::build (float s)
 
     tagSprite = {};
     markerSprite = {};
+    runsValid = false;
     drawn.valid = false;
     needsFull = true;
 }
