@@ -694,6 +694,22 @@ void SpectrumView::recomposeChanged (const juce::RectangleList<int>& list, int l
     }
     flush();
 
+    // When the changed rows fill most of the rectangles anyway (every column moved, the lights
+    // changed), the rectangles themselves are recomposed: the same bytes, without the overlap
+    // of the pieces and the bookkeeping.
+    double pieces = 0.0, whole = 0.0;
+    for (const auto& r : work)
+        pieces += (double) r.getWidth() * r.getHeight();
+    for (const auto& r : list)
+        whole += (double) r.getWidth() * r.getHeight();
+    if (pieces >= 0.6 * whole)
+    {
+        work.assign (list.begin(), list.end());
+        composeRects (drawn, work.data(), work.size(), true);
+        drawOverlays (drawn, list);
+        return;
+    }
+
     composeRects (drawn, work.data(), work.size(), true);
 
     // The recomposed pixels as disjoint rectangles: per column the union of the rows of the
