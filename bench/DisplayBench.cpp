@@ -19,10 +19,10 @@
 // - DisplaySyntheticJitter: a synthetic spectrum with 0.12 dB of independent noise on every
 //   column and frame, the same decaying peak line and lights moving every second frame.
 //
-// Counters: frame_us (the frame), paint_us (its paint), whole_us (composeWhole, measured between the frames of the same
-// loop), copy_us (drawing the frame picture once, unclipped), vs_whole and vs_copy (frame /
-// baseline), area (repainted share of the view), rects and recomposed (rectangles recomposed
-// per frame and their share of the view).
+// Counters: frame_us (the frame), paint_us (its paint), whole_us (composeWhole, measured between
+// the frames of the same loop), copy_us (drawing the frame picture once, unclipped), vs_whole and
+// vs_copy (frame / baseline), area (repainted share of the view), rects and recomposed
+// (rectangles recomposed per frame and their share of the view).
 
 #include "BinaryData.h"
 #include "editor/SceneArt.h"
