@@ -548,7 +548,7 @@ void SpectrumView::update()
     const int strip = std::max (8, juce::roundToInt ((float) stripWidth * s));
     const int gap = juce::roundToInt (6.0f * s);
     const auto pictureBounds = frame.getBounds();
-    juce::RectangleList<int> list;
+    auto& list = lastList;  // cleared above; kept for the tests and reused from frame to frame
 
     for (int c = x0; c < x1; c += strip)
     {
@@ -602,7 +602,6 @@ void SpectrumView::update()
     std::swap (drawn, next);
     std::swap (runsDrawn, runsNext);
     runsValid = true;
-    lastList = list;
     if (list.isEmpty())
         return;
 
