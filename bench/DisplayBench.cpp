@@ -22,7 +22,8 @@
 // Counters: frame_us (the frame), paint_us (its paint), whole_us (composeWhole, measured between
 // the frames of the same loop), copy_us (drawing the frame picture once, unclipped), vs_whole and
 // vs_copy (frame / baseline), area (repainted share of the view), rects and recomposed
-// (rectangles recomposed per frame and their share of the view).
+// (rectangles recomposed per frame and their share of the view), moved (share of the average
+// trace's columns that moved on the picture per frame).
 
 #include "BinaryData.h"
 #include "editor/SceneArt.h"
@@ -50,6 +51,7 @@ struct SpectrumViewProbe
     bool lastWasWhole() const { return v.lastWasWhole; }
     bool needsFull() const { return v.needsFull; }
     size_t recomposed() const { return v.work.size(); }
+    const std::vector<float>& avgY() const { return v.drawn.avgY; }
     double recomposedPixels() const
     {
         double n = 0.0;
@@ -217,7 +219,8 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
     double total = 0.0, wholeTotal = 0.0;
     int wholeRuns = 0;
     int64_t count = 0;
-    double rects = 0.0, pixels = 0.0, painting = 0.0;
+    double rects = 0.0, pixels = 0.0, painting = 0.0, moved = 0.0;
+    std::vector<float> before;
     rig.dirtyPixels = 0.0;
 
     for (auto _ : state)
@@ -227,6 +230,7 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
         const SpectrumView::Lights* lights = next (p);
         state.ResumeTiming();
 
+        before = rig.probe.avgY();
         const auto t0 = Clock::now();
         rig.view.beginBatch();
         rig.view.set (std::move (p));
@@ -239,6 +243,17 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
         total += std::chrono::duration<double, std::micro> (t2 - t0).count();
         painting += std::chrono::duration<double, std::micro> (t2 - t1).count();
         rects += (double) rig.probe.recomposed();
+        {
+            const auto& after = rig.probe.avgY();
+            int changed = 0, shown = 0;
+            for (size_t i = 0; i < std::min (before.size(), after.size()); ++i)
+                if (std::isfinite (before[i]) || std::isfinite (after[i]))
+                {
+                    ++shown;
+                    changed += ! (before[i] == after[i]);
+                }
+            moved += shown > 0 ? (double) changed / shown : 0.0;
+        }
         pixels += rig.probe.recomposedPixels();
 
         if (++count % 8 == 0)
@@ -263,6 +278,7 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
     report (state, rig, total, wholeTotal / wholeRuns, copy);
     state.counters["rects"] = rects / (double) state.iterations();
     state.counters["paint_us"] = painting / (double) state.iterations();
+    state.counters["moved"] = moved / (double) state.iterations();
     state.counters["recomposed"] = pixels / (double) state.iterations()
                                  / ((double) rig.target.getWidth() * rig.target.getHeight());
 }
