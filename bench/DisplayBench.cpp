@@ -28,6 +28,7 @@
 #include "BinaryData.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
+#include "editor/VantleEditor.h"
 #include "processor/SpecAnalyser.h"
 
 #include <benchmark/benchmark.h>
@@ -293,50 +294,6 @@ struct Tick
     SpectrumView::Lights lights;
 };
 
-// The editor's column rule: per plot column (one per unit of the plot width), the highest bin
-// between the column's edges or, when no bin lies between them, the centre bin interpolated in
-// dB; the tilt added at the column's centre. Columns at or above Nyquist stay NaN.
-void columnsOf (const spcz::SpectrumAnalyser& analyser, const std::vector<float>& spectrum,
-                int n, float tilt, std::vector<float>& out)
-{
-    const int half = analyser.size / 2;
-    const double binHz = analyser.sampleRate / (double) analyser.size;
-    const double ln1000 = std::log (1000.0), ln20 = std::log (20.0);
-    auto at = [&] (double x) { return std::exp (x * ln1000 + ln20); };
-
-    out.assign ((size_t) n, std::numeric_limits<float>::quiet_NaN());
-    const int top = std::min (half, (int) spectrum.size() - 1);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double low = at ((double) i / n), high = at ((double) (i + 1) / n);
-        const double centre = at (((double) i + 0.5) / n);
-        if (! (centre < analyser.sampleRate / 2.0))
-            continue;
-
-        const int firstBin = (int) std::ceil (low / binHz);
-        const int lastBin = std::min ((int) std::ceil (high / binHz) - 1, half);
-        float db;
-        if (lastBin < firstBin)
-        {
-            const double pos = juce::jlimit (0.0, (double) top, centre / binHz);
-            const int k = (int) std::floor (pos);
-            const float frac = (float) (pos - (double) k);
-            const int k1 = std::min (k + 1, top);
-            db = (1.0f - frac) * spcz::SpectrumAnalyser::toDb (spectrum[(size_t) k])
-               + frac * spcz::SpectrumAnalyser::toDb (spectrum[(size_t) k1]);
-        }
-        else
-        {
-            float highest = 0.0f;
-            for (int k = std::max (0, firstBin); k <= std::min (lastBin, top); ++k)
-                highest = std::max (highest, spectrum[(size_t) k]);
-            db = spcz::SpectrumAnalyser::toDb (highest);
-        }
-        out[(size_t) i] = (float) std::log2 (centre / 1000.0) * tilt + db;
-    }
-}
-
 // 400 ticks of a steady mix (tones at 110 Hz, 440 Hz, 1 kHz and 3.1 kHz at -12, -18, -20 and
 // -24 dBFS, white noise at -40 dBFS RMS) through the analyser at its default settings.
 const std::vector<Tick>& steadyTicks()
@@ -350,6 +307,7 @@ const std::vector<Tick>& steadyTicks()
         spcz::SpectrumAnalyser analyser;
         analyser.prepare (rate, 12);
         analyser.setSpeed (1.4f);
+        const auto table = VantleEditor::columnTableFor (columns, rate, analyser.size);
 
         struct Tone { double hz; double db; double phase; };
         Tone tones[] = { { 110.0, -12.0, 0.0 }, { 440.0, -18.0, 0.7 }, { 1000.0, -20.0, 1.9 }, { 3100.0, -24.0, 2.3 } };
@@ -390,7 +348,7 @@ const std::vector<Tick>& steadyTicks()
             p.topDb = topDb;
             p.rangeDb = rangeDb;
             p.gridStepDb = 15.0f;
-            columnsOf (analyser, analyser.average, columns, tilt, p.average);
+            VantleEditor::fillColumns (table, analyser.average, analyser.size, tilt, p.average);
 
             // The peak line: held values decaying by 0.05 dB a tick toward the average.
             if (held.size() != p.average.size())

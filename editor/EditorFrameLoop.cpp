@@ -143,51 +143,44 @@ int VantleEditor::plotColumns() const
     return std::max (1, (int) std::max (0.0f, std::max (0.0f, (float) w - 40.0f) - 10.0f));
 }
 
-void VantleEditor::columnsOf (const spcz::SpectrumAnalyser& analyser, bool peak, float tilt,
-                              std::vector<float>& out)
+std::vector<VantleEditor::Column> VantleEditor::columnTableFor (int columns, double sampleRate, int fftSize)
 {
-    const int n = plotColumns();
-    const int N = analyser.size;
-    const int half = N / 2;
-    const int bins = half + 1;
-    const double binHz = analyser.sampleRate / (double) N;
+    const int n = std::max (0, columns);
+    const int half = fftSize / 2;
+    const double binHz = sampleRate / (double) fftSize;
+    const double ln1000 = std::log (1000.0), ln20 = std::log (20.0);
+    auto at = [&] (double x) { return std::exp (x * ln1000 + ln20); };
 
-    if (! (bins == columnBins && std::abs (binHz - columnBinHz) <= 1e-9 && n == columnCount))
+    std::vector<Column> table ((size_t) n);
+    for (int i = 0; i < n; ++i)
     {
-        columnTable.assign ((size_t) n, Column {});
-        const double ln1000 = std::log (1000.0), ln20 = std::log (20.0);
-        auto at = [&] (double x) { return std::exp (x * ln1000 + ln20); };
+        const double low = at ((double) i / n);
+        const double high = at ((double) (i + 1) / n);
+        const double centre = at (((double) i + 0.5) / n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const double low = at ((double) i / n);
-            const double high = at ((double) (i + 1) / n);
-            const double centre = at (((double) i + 0.5) / n);
-
-            auto& column = columnTable[(size_t) i];
-            column.firstBin = (int) std::ceil (low / binHz);
-            column.lastBin = std::min ((int) std::ceil (high / binHz) - 1, half);
-            column.centreBin = centre / binHz;
-            column.octavesFrom1k = (float) std::log2 (centre / 1000.0);
-            column.inRange = centre < analyser.sampleRate / 2.0;
-        }
-
-        columnBins = bins;
-        columnBinHz = binHz;
-        columnCount = n;
+        auto& column = table[(size_t) i];
+        column.firstBin = (int) std::ceil (low / binHz);
+        column.lastBin = std::min ((int) std::ceil (high / binHz) - 1, half);
+        column.centreBin = centre / binHz;
+        column.octavesFrom1k = (float) std::log2 (centre / 1000.0);
+        column.inRange = centre < sampleRate / 2.0;
     }
+    return table;
+}
 
+void VantleEditor::fillColumns (const std::vector<Column>& table, const std::vector<float>& spectrum,
+                                int fftSize, float tilt, std::vector<float>& out)
+{
+    const int n = (int) table.size();
     out.assign ((size_t) n, std::numeric_limits<float>::quiet_NaN());
-
-    const auto& spectrum = peak ? analyser.peakHold : analyser.average;
     if (spectrum.empty())
         return;
 
-    const int top = std::min (half, (int) spectrum.size() - 1);
+    const int top = std::min (fftSize / 2, (int) spectrum.size() - 1);
 
     for (int i = 0; i < n; ++i)
     {
-        const auto& column = columnTable[(size_t) i];
+        const auto& column = table[(size_t) i];
         if (! column.inRange)
             continue;
 
@@ -213,6 +206,25 @@ void VantleEditor::columnsOf (const spcz::SpectrumAnalyser& analyser, bool peak,
 
         out[(size_t) i] = column.octavesFrom1k * tilt + db;
     }
+}
+
+void VantleEditor::columnsOf (const spcz::SpectrumAnalyser& analyser, bool peak, float tilt,
+                              std::vector<float>& out)
+{
+    const int n = plotColumns();
+    const int N = analyser.size;
+    const int bins = N / 2 + 1;
+    const double binHz = analyser.sampleRate / (double) N;
+
+    if (! (bins == columnBins && std::abs (binHz - columnBinHz) <= 1e-9 && n == columnCount))
+    {
+        columnTable = columnTableFor (n, analyser.sampleRate, N);
+        columnBins = bins;
+        columnBinHz = binHz;
+        columnCount = n;
+    }
+
+    fillColumns (columnTable, peak ? analyser.peakHold : analyser.average, N, tilt, out);
 }
 
 void VantleEditor::refreshSpectrum (double seconds, float refPeak)

@@ -99,6 +99,13 @@ public:
         bool inRange = false;        // the centre lies below half the sample rate
     };
 
+    // The column table for `columns` plot columns over an FFT of `fftSize` points at
+    // `sampleRate`, and one spectrum (power per bin) turned into dB per column with the tilt
+    // added at each column's centre; columns at or above half the sample rate are NaN.
+    static std::vector<Column> columnTableFor (int columns, double sampleRate, int fftSize);
+    static void fillColumns (const std::vector<Column>& table, const std::vector<float>& spectrum,
+                             int fftSize, float tilt, std::vector<float>& out);
+
     // The design canvas: 960 x 600 in its own coordinates, scaled by the editor's transform.
     class Content : public juce::Component
     {
