@@ -26,6 +26,7 @@
 // trace's columns that moved on the picture per frame).
 
 #include "BinaryData.h"
+#include "editor/EmbeddedResource.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
 #include "editor/VantleEditor.h"
@@ -72,10 +73,7 @@ using Clock = std::chrono::steady_clock;
 
 const vantlekit::KitFonts& fonts()
 {
-    static const vantlekit::KitFonts f {
-        juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf, (size_t) BinaryData::DMSansRegular_ttfSize),
-        juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansBold_ttf, (size_t) BinaryData::DMSansBold_ttfSize)
-    };
+    static const vantlekit::KitFonts f = embeddedFontPair<vantlekit::KitFonts>();
     return f;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BinaryData.h"
+#include "editor/EmbeddedResource.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
 #include "kit/KitBase.h"
@@ -82,18 +83,10 @@ struct SpectrumViewProbe
 namespace displaytest
 {
 
-inline juce::Typeface::Ptr typeface (const char* data, int size)
-{
-    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-}
-
 // The kit's typefaces, loaded once.
 inline const vantlekit::KitFonts& kitFonts()
 {
-    static const vantlekit::KitFonts fonts {
-        typeface (BinaryData::DMSansRegular_ttf, BinaryData::DMSansRegular_ttfSize),
-        typeface (BinaryData::DMSansBold_ttf, BinaryData::DMSansBold_ttfSize)
-    };
+    static const vantlekit::KitFonts fonts = embeddedFontPair<vantlekit::KitFonts>();
     return fonts;
 }
 
