@@ -116,36 +116,9 @@ namespace pictures
 
 juce::Image from (const juce::Image& source)
 {
-    const int w = std::max (source.getWidth(), 1);
-    const int h = std::max (source.getHeight(), 1);
-
-    // Filled completely below, so not cleared; an empty source has nothing to copy and gives
-    // a black pixel instead of whatever the fresh memory held.
-    const bool clear = ! source.isValid();
-    // The build's picture store: Rgb32 on Windows, the default RGB image elsewhere.
-    juce::Image result = blank (defaultStore(), w, h, clear);
-    if (! source.isValid())
-        return result;
-
-    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < source.getHeight(); ++y)
-    {
-        if (in.pixelFormat == juce::Image::RGB)
-        {
-            // Same result as getPixelColour / setPixelColour, without the detour through Colour.
-            for (int x = 0; x < source.getWidth(); ++x)
-                reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y))
-                    ->set (*reinterpret_cast<const juce::PixelRGB*> (in.getPixelPointer (x, y)));
-        }
-        else
-        {
-            for (int x = 0; x < source.getWidth(); ++x)
-                out.setPixelColour (x, y, in.getPixelColour (x, y));
-        }
-    }
-    return result;
+    // Filled completely, so not cleared (an empty source gives a black pixel); in the build's
+    // picture store: Rgb32 on Windows, the default RGB image elsewhere.
+    return copyIn (defaultStore(), source, false);
 }
 
 } // namespace pictures

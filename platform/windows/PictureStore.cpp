@@ -76,15 +76,11 @@ juce::Image blank (Store store, int width, int height, bool clear)
     return juce::Image (juce::Image::RGB, std::max (width, 1), std::max (height, 1), clear);
 }
 
-juce::Image inStore (Store store, const juce::Image& picture)
+juce::Image copyIn (Store store, const juce::Image& picture, bool clear)
 {
-    if (picture.isValid() && picture.getFormat() == juce::Image::RGB
-        && isRgb32 (picture) == (store == Store::rgb32))
-        return picture;
-
     const int w = std::max (picture.getWidth(), 1);
     const int h = std::max (picture.getHeight(), 1);
-    auto result = blank (store, w, h, true);
+    auto result = blank (store, w, h, clear || ! picture.isValid());
 
     if (! picture.isValid())
         return result;
@@ -96,6 +92,7 @@ juce::Image inStore (Store store, const juce::Image& picture)
     {
         if (in.pixelFormat == juce::Image::RGB)
         {
+            // Same result as getPixelColour / setPixelColour, without the detour through Colour.
             for (int x = 0; x < picture.getWidth(); ++x)
                 reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y))
                     ->set (*reinterpret_cast<const juce::PixelRGB*> (in.getPixelPointer (x, y)));
@@ -108,6 +105,15 @@ juce::Image inStore (Store store, const juce::Image& picture)
     }
 
     return result;
+}
+
+juce::Image inStore (Store store, const juce::Image& picture)
+{
+    if (picture.isValid() && picture.getFormat() == juce::Image::RGB
+        && isRgb32 (picture) == (store == Store::rgb32))
+        return picture;
+
+    return copyIn (store, picture, true);
 }
 
 } // namespace pictures

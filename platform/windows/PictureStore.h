@@ -57,6 +57,11 @@ Store defaultStore() noexcept;
 // A new opaque RGB picture of at least 1 x 1 in the given store.
 juce::Image blank (Store store, int width, int height, bool clear);
 
+// A new opaque RGB picture of the given store holding a pixel-exact copy of picture (every
+// colour byte copied); an invalid picture gives a black 1 x 1. clear zero-fills the new
+// picture first (the unused byte of Rgb32 then reads 0).
+juce::Image copyIn (Store store, const juce::Image& picture, bool clear);
+
 // picture itself when it already is an opaque RGB picture of that store, else a pixel-exact
 // copy of it in that store (every colour byte copied, the unused byte of Rgb32 zero).
 juce::Image inStore (Store store, const juce::Image& picture);
