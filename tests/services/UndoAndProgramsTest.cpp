@@ -1,4 +1,4 @@
-#include "ServicesTestUtil.h"
+#include "tests/support/ServicesTestUtil.h"
 #include "processor/Presets.h"
 
 #include <thread>

@@ -1,33 +1,14 @@
 // The built VST3 plug-in through the framework's own VST3 hosting: programs, state between two
 // instances and a learned controller after a state restore.
-#include "ServicesTestUtil.h"
+#include "tests/support/ServicesTestUtil.h"
 
-#include <chrono>
+#include "tests/support/MessageLoop.h"
+
 #include <filesystem>
-#include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-// Runs this thread's message loop until the condition holds or the time is up.
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds (milliseconds);
-    while (Clock::now() < until)
-    {
-        if (condition())
-            return true;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return condition();
-}
+using testsupport::waitFor;
 
 struct Hosted
 {

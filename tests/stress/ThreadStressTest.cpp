@@ -4,6 +4,8 @@
 // under ThreadSanitizer (SPCZ_SANITIZE=thread) it must report nothing; in every build no
 // mapping may be lost. SPCZ_STRESS_SECONDS sets the duration (default 1 s).
 #include "processor/PluginProcessor.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/ServicesTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -29,31 +26,9 @@ double stressSeconds()
     return 1.0;
 }
 
-// Runs the message loop (timers included) for a while.
-void pump (int milliseconds)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds (milliseconds);
-    while (Clock::now() < until)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
-
-void learn (SPCZProcessor& p, int channel, int cc, const juce::String& id)
-{
-    p.midiLearn.startLearn();
-    juce::MidiBuffer b;
-    b.addEvent (juce::MidiMessage::controllerEvent (channel, cc, 1), 0);
-    p.midiLearn.processMidi (b);
-    p.midiLearn.timerCallback();
-    p.midiLearn.completeLearn (id);
-}
-
-juce::MemoryBlock stateOf (SPCZProcessor& p)
-{
-    juce::MemoryBlock m;
-    p.getStateInformation (m);
-    return m;
-}
+using servicestest::learn;
+using servicestest::stateOf;
+using testsupport::pump;
 }
 
 TEST (ThreadStress, AudioHostAndMessageThreadsTogether)
