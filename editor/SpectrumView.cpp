@@ -124,25 +124,10 @@ void SpectrumView::set (Picture&& picture)
                         && picture.topDb == current.topDb;
     const bool same = sameScale && samePicture (current, picture);
 
-    current.average = std::move (picture.average);
-    current.peak = std::move (picture.peak);
-    current.ref = std::move (picture.ref);
+    current = std::move (picture);
     picture.average.clear();
     picture.peak.clear();
     picture.ref.clear();
-    current.hasMain = picture.hasMain;
-    current.hasRef = picture.hasRef;
-    current.peakOn = picture.peakOn;
-    current.refOn = picture.refOn;
-    current.refSilent = picture.refSilent;
-    current.frozen = picture.frozen;
-    current.bypassed = picture.bypassed;
-    current.topDb = picture.topDb;
-    current.rangeDb = picture.rangeDb;
-    current.gridStepDb = picture.gridStepDb;
-    current.hasMarker = picture.hasMarker;
-    current.markerHz = picture.markerHz;
-    current.markerDb = picture.markerDb;
 
     if (! sameScale)
     {
