@@ -5,6 +5,7 @@
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
 #include "kit/KitBase.h"
+#include "tests/support/MouseEvents.h"
 
 #include <cmath>
 #include <cstring>
@@ -177,11 +178,7 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
                                  juce::ModifierKeys mods = {},
                                  std::optional<juce::Point<float>> down = std::nullopt)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &component, &component, now, down.value_or (position), now, 1,
-                             false);
+    return testsupport::mouseEvent (component, position, mods, down);
 }
 
 } // namespace displaytest

@@ -1,6 +1,7 @@
 #include "KitWidgetsSupport.h"
 
 #include "editor/EmbeddedResource.h"
+#include "tests/support/MouseEvents.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -44,11 +45,7 @@ juce::Colour over (juce::Colour background, juce::Colour colour)
 
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> pos, juce::ModifierKeys mods)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, pos, now, 1, false);
+    return testsupport::mouseEvent (component, pos, mods);
 }
 
 } // namespace kittest
