@@ -288,36 +288,31 @@ void SpecEngine::process (const float* mainLeft, const float* mainRight,
     // streams; the result is the same as a separate pass.
     const bool streaming = stream && consumers.load() >= 1;
 
-    float left = 0.0f, right = 0.0f;
-
-    if (streaming)
+    const auto measure = [&] (spcz::PairStream& into, const float* l, const float* r,
+                              std::atomic<float>& leftPeak, std::atomic<float>& rightPeak)
     {
-        mainStream.pushMeasuring (mainLeft, mainRight, numSamples, left, right);
-    }
-    else
-    {
-        left = blockPeak (mainLeft, numSamples);
-        right = mainRight != nullptr ? blockPeak (mainRight, numSamples) : left;
-    }
+        float left = 0.0f, right = 0.0f;
 
-    foldPeak (mainLeftPeak, left);
-    foldPeak (mainRightPeak, right);
+        if (streaming)
+        {
+            into.pushMeasuring (l, r, numSamples, left, right);
+        }
+        else
+        {
+            left = blockPeak (l, numSamples);
+            right = r != nullptr ? blockPeak (r, numSamples) : left;
+        }
+
+        foldPeak (leftPeak, left);
+        foldPeak (rightPeak, right);
+    };
+
+    measure (mainStream, mainLeft, mainRight, mainLeftPeak, mainRightPeak);
 
     sidechainPresent.store (sideLeft != nullptr);
 
     if (sideLeft == nullptr)
         return;
 
-    if (streaming)
-    {
-        sideStream.pushMeasuring (sideLeft, sideRight, numSamples, left, right);
-    }
-    else
-    {
-        left = blockPeak (sideLeft, numSamples);
-        right = sideRight != nullptr ? blockPeak (sideRight, numSamples) : left;
-    }
-
-    foldPeak (sideLeftPeak, left);
-    foldPeak (sideRightPeak, right);
+    measure (sideStream, sideLeft, sideRight, sideLeftPeak, sideRightPeak);
 }
