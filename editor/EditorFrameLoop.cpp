@@ -403,8 +403,9 @@ void VantleEditor::refreshKeys()
         }
     }
 
-    undoKey.setEnabled (processor.undo.firstDifferentFromNow() >= 0);
-    redoKey.setEnabled (processor.undo.canRedo());
+    const auto history = processor.undo.availability();
+    undoKey.setEnabled (history.undo);
+    redoKey.setEnabled (history.redo);
 
     {
         const juce::String userName = processor.userPresetName;

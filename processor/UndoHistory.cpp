@@ -197,6 +197,14 @@ bool UndoHistory::canRedo() const
     return ! stacks.redo.empty() && capture() == stacks.lastKnown;
 }
 
+UndoHistory::Availability UndoHistory::availability() const
+{
+    const juce::ScopedLock sl (stacksLock);
+    const auto now = capture();
+    return { firstDifferentFrom (stacks.undo, now) >= 0,
+             ! stacks.redo.empty() && now == stacks.lastKnown };
+}
+
 std::vector<Snapshot> UndoHistory::undoEntries() const
 {
     const juce::ScopedLock sl (stacksLock);

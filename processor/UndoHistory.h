@@ -55,6 +55,15 @@ public:
     // state still equals the last known one (the editor's Redo key).
     bool canRedo() const;
 
+    // firstDifferentFromNow() >= 0 and canRedo() together, from one capture of the present
+    // state under one lock (the editor asks both on every frame).
+    struct Availability
+    {
+        bool undo = false;
+        bool redo = false;
+    };
+    Availability availability() const;
+
     // Copies of the stacks, taken under the lock (for readers on any thread).
     std::vector<Snapshot> undoEntries() const;
     std::vector<Snapshot> redoEntries() const;

@@ -54,6 +54,30 @@ TEST_F (UndoHistoryTest, GestureTakesACheckpointThatUndoAndRedoWalk)
     EXPECT_FALSE (p.undo.canRedo());
 }
 
+TEST_F (UndoHistoryTest, AvailabilityAnswersBothKeysAsTheirOwnQueriesDo)
+{
+    auto expectSame = [this] (const char* when)
+    {
+        const auto both = p.undo.availability();
+        EXPECT_EQ (both.undo, p.undo.firstDifferentFromNow() >= 0) << when;
+        EXPECT_EQ (both.redo, p.undo.canRedo()) << when;
+    };
+
+    expectSame ("fresh");
+    gesture (p, "tilt", 2.0f);
+    gesture (p, "speed", 3.0f);
+    expectSame ("after two gestures");
+    p.undo.undo();
+    expectSame ("after one undo");
+    p.undo.undo();
+    expectSame ("after two undos");
+    EXPECT_FALSE (p.undo.availability().undo);
+    EXPECT_TRUE (p.undo.availability().redo);
+    setPlain (p, "range", 2.0f);  // a change outside a gesture makes redo stale
+    expectSame ("after a change without a gesture");
+    EXPECT_FALSE (p.undo.availability().redo);
+}
+
 TEST_F (UndoHistoryTest, Capacity129CheckpointsKeep128AndDropTheOldest)
 {
     std::vector<spcz::Snapshot> taken;
