@@ -350,20 +350,22 @@ void VantleEditor::refreshSpectrum (double seconds, float refPeak)
 
 void VantleEditor::driveLights (double seconds, float mainPeak)
 {
-    const SpecSettings settings = processor.readSettings();
-    const bool frozen = processor.frozen.load();
+    // The picture of this tick, set just before, carries the bypass and freeze states.
+    const auto& picture = view->currentPicture();
+    const bool bypassed = picture.bypassed;
+    const bool frozen = picture.frozen;
 
     if (! frozen)
     {
         const float level = mainPeak > 0.000001f ? 20.0f * std::log10 (mainPeak) + 48.0f : -72.0f;
-        const float lightTarget = settings.bypass ? 0.0f : juce::jlimit (0.0f, 1.0f, level / 48.0f);
+        const float lightTarget = bypassed ? 0.0f : juce::jlimit (0.0f, 1.0f, level / 48.0f);
 
         if (lightTarget > lightLevel)
             lightLevel = lightTarget;
         else
             lightLevel += (lightTarget - lightLevel) * (float) (1.0 - std::exp (-seconds / 0.35));
 
-        const float target = (! settings.bypass && quietSeconds <= idleAfter) ? glowTarget : 0.0f;
+        const float target = (! bypassed && quietSeconds <= idleAfter) ? glowTarget : 0.0f;
         const double tau = target > glowLevel ? 0.06 : 0.5;
         glowLevel += (target - glowLevel) * (float) (1.0 - std::exp (-seconds / tau));
 
