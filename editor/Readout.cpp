@@ -169,11 +169,7 @@ void Readout::paint (juce::Graphics& g)
         fresh = checkLayout().texts;
     const auto& items = texts.empty() ? fresh : texts;
     for (const auto& item : items)
-    {
-        g.setColour (item.colour);
-        g.setFont (item.font);
-        g.drawText (item.text, item.area, item.justification, false);
-    }
+        item.draw (g);
 }
 
 } // namespace spczkit

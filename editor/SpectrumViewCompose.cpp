@@ -550,11 +550,7 @@ void SpectrumView::drawOverlaysIn (const FrameState& state, const juce::Rectangl
             }
 
             for (const auto& item : tagLayout().texts)
-            {
-                sg.setColour (item.colour);
-                sg.setFont (item.font);
-                sg.drawText (item.text, item.area, item.justification, false);
-            }
+                item.draw (sg);
         }
 
         if (! box.isEmpty())

@@ -88,11 +88,7 @@ void drawStatic (juce::Image& picture, float s, const SpectrumView::Picture& sca
     }
 
     for (const auto& item : labels.texts)
-    {
-        g.setColour (item.colour);
-        g.setFont (item.font);
-        g.drawText (item.text, item.area, item.justification, false);
-    }
+        item.draw (g);
 }
 } // namespace
 

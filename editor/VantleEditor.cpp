@@ -431,11 +431,7 @@ void VantleEditor::Content::paint (juce::Graphics& g)
     auto draw = [&g] (const vantle::Layout& layout)
     {
         for (const auto& item : layout.texts)
-        {
-            g.setColour (item.colour);
-            g.setFont (item.font);
-            g.drawText (item.text, item.area, item.justification, false);
-        }
+            item.draw (g);
     };
     draw (layout());
     draw (groupLabels());

@@ -15,11 +15,7 @@ juce::Rectangle<float> outlineBox (const juce::Component& c)
 void drawItems (juce::Graphics& g, const Layout& layout)
 {
     for (const auto& item : layout.texts)
-    {
-        g.setColour (item.colour);
-        g.setFont (item.font);
-        g.drawText (item.text, item.area, item.justification, false);
-    }
+        item.draw (g);
 }
 } // namespace
 

@@ -43,6 +43,13 @@ juce::Rectangle<float> TextItem::ink() const
     return path.getBounds();
 }
 
+void TextItem::draw (juce::Graphics& g) const
+{
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText (text, area, justification, false);
+}
+
 } // namespace vantle
 
 namespace vantlekit

@@ -60,6 +60,9 @@ struct TextItem
     /** Bounds of the glyphs that drawing this item would ink: one line cut at the area's width
         (no ellipsis), justified into the area. Empty text gives the empty rectangle. */
     juce::Rectangle<float> ink() const;
+
+    /** Draws the text in its font and colour: one line into the area, justified, no ellipsis. */
+    void draw (juce::Graphics& g) const;
 };
 
 /** One area a control occupies (a key box, the round engage key, the LED strip). */
