@@ -217,7 +217,6 @@ private:
     int columnCount = 0;
     double columnBinHz = 0.0;
     std::vector<float> lastAverage;
-    juce::String learnTarget;
     double lastTickMs = 0.0;
     double quietSeconds = 0.0;
     double refSilentSeconds = 0.0;
