@@ -341,9 +341,9 @@ void VantleEditor::refreshSpectrum (double seconds, float refPeak)
         }
     }
 
-    if (! samePicture (picture.average, lastAverage))
+    // The view still holds the previous tick's picture (this is the only place that sets it).
+    if (! samePicture (picture.average, view->currentPicture().average))
         quietSeconds = 0.0;
-    lastAverage = picture.average;
 
     view->set (std::move (picture));
 }

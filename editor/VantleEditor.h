@@ -216,7 +216,6 @@ private:
     int columnBins = 0;
     int columnCount = 0;
     double columnBinHz = 0.0;
-    std::vector<float> lastAverage;
     double lastTickMs = 0.0;
     double quietSeconds = 0.0;
     double refSilentSeconds = 0.0;
