@@ -150,11 +150,7 @@ void LedMeter::paint (juce::Graphics& g)
     }
 
     for (const auto& t : layout().texts)
-    {
-        g.setColour (t.colour);
-        g.setFont (t.font);
-        g.drawText (t.text, t.area, t.justification, false);
-    }
+        t.draw (g);
 }
 
 } // namespace vantle
