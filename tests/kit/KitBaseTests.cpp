@@ -1,6 +1,7 @@
 // Colour sets, typeface pairs, ink bounds and the halo drawing of kit texts.
 #include "kit/KitBase.h"
 #include "editor/EmbeddedResource.h"
+#include "tests/support/GlyphRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -179,29 +180,7 @@ TEST (TextItemInk, TextLongerThanTheAreaMeasuresOnlyWhatFits)
 //==============================================================================
 namespace
 {
-// A software renderer that also records every glyph it is asked to draw, with the colour in force.
-class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    struct Glyph { juce::Point<float> position; juce::Colour colour; };
-
-    explicit GlyphRecorder (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
-
-    void setFill (const juce::FillType& fill) override
-    {
-        colour = fill.colour;
-        juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
-    }
-
-    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
-    {
-        glyphs.push_back ({ { t.getTranslationX(), t.getTranslationY() }, colour });
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
-    }
-
-    std::vector<Glyph> glyphs;
-    juce::Colour colour;
-};
+using testsupport::GlyphRecorder;
 
 vantlekit::TextItem kitItem (bool halo)
 {

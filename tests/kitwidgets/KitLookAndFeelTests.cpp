@@ -1,6 +1,7 @@
 #include "kit/KitLookAndFeel.h"
 
 #include "KitWidgetsSupport.h"
+#include "tests/support/GlyphRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -189,27 +190,7 @@ TEST (KitLookAndFeel, MenuRowPixels)
 
 namespace
 {
-// A software renderer that also records the colour in force for every glyph it draws.
-class GlyphColours : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit GlyphColours (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
-
-    void setFill (const juce::FillType& fill) override
-    {
-        colour = fill.colour;
-        juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
-    }
-
-    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
-    {
-        colours.push_back (colour);
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
-    }
-
-    std::vector<juce::Colour> colours;
-    juce::Colour colour;
-};
+using testsupport::GlyphRecorder;
 } // namespace
 
 TEST (KitLookAndFeel, ShortcutTextTakesTheRowColourAtAlphaSeventyPercent)
@@ -228,13 +209,13 @@ TEST (KitLookAndFeel, ShortcutTextTakesTheRowColourAtAlphaSeventyPercent)
     for (const auto& c : cases)
     {
         juce::Image image (juce::Image::ARGB, 240, 28, true);
-        GlyphColours recorder (image);
+        GlyphRecorder recorder (image);
         juce::Graphics g (recorder);
         lf.drawPopupMenuItem (g, { 0, 0, 240, 28 }, false, c.active, c.highlighted, false, false, "U", "Z", nullptr, nullptr);
 
-        ASSERT_EQ (recorder.colours.size(), 2u);
-        EXPECT_EQ (recorder.colours[0], c.text) << "active " << c.active << " highlighted " << c.highlighted;
-        EXPECT_EQ (recorder.colours[1], c.text.withAlpha (0.7f)) << "active " << c.active << " highlighted " << c.highlighted;
+        ASSERT_EQ (recorder.glyphs.size(), 2u);
+        EXPECT_EQ (recorder.glyphs[0].colour, c.text) << "active " << c.active << " highlighted " << c.highlighted;
+        EXPECT_EQ (recorder.glyphs[1].colour, c.text.withAlpha (0.7f)) << "active " << c.active << " highlighted " << c.highlighted;
     }
 }
 
