@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/ServicesTestUtil.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,7 +50,6 @@ namespace spcztest
 
     inline void setParameter (SPCZProcessor& p, const juce::String& id, float plainValue)
     {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+        servicestest::setPlain (p, id, plainValue);
     }
 }
