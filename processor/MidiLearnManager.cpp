@@ -4,7 +4,6 @@
 
 namespace
 {
-    const juce::Identifier mappingsType ("MIDI_MAPPINGS");
     const juce::Identifier mapType ("MAP");
     const juce::Identifier ccId ("cc");
     const juce::Identifier chId ("ch");

@@ -23,6 +23,10 @@ public:
         bool operator!= (const Mapping& o) const { return ! operator== (o); }
     };
 
+    // The type of the state child that holds the mappings ("MAP" children with "cc", "ch",
+    // "param"); the host state and the preset files refer to it by this name.
+    inline static const juce::Identifier mappingsType { "MIDI_MAPPINGS" };
+
     enum State : int
     {
         idle = 0,

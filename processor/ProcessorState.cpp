@@ -12,7 +12,6 @@ namespace
     const juce::Identifier compareType ("COMPARE");
     const juce::Identifier otherType ("OTHER");
     const juce::Identifier paramType ("PARAM");
-    const juce::Identifier mappingsType ("MIDI_MAPPINGS");
     const juce::Identifier idId ("id");
     const juce::Identifier valueId ("value");
 
@@ -397,7 +396,7 @@ std::unique_ptr<juce::XmlElement> SPCZProcessor::userPresetXml()
 
     state.setProperty (programId, currentProgram.load(), nullptr);
 
-    auto mappings = state.getChildWithName (mappingsType);
+    auto mappings = state.getChildWithName (MidiLearnManager::mappingsType);
     if (mappings.isValid())
         state.removeChild (mappings, nullptr);
 

@@ -32,10 +32,10 @@ bool Session::applyMappings (Failure&)
         {
             const juce::ScopedLock lock (spcz->midiLearn.stateLock); // the tree's structure changes
             auto& state = spcz->apvts.state;
-            auto list = state.getChildWithName ("MIDI_MAPPINGS");
+            auto list = state.getChildWithName (MidiLearnManager::mappingsType);
             if (! list.isValid())
             {
-                list = juce::ValueTree ("MIDI_MAPPINGS");
+                list = juce::ValueTree (MidiLearnManager::mappingsType);
                 state.appendChild (list, nullptr);
             }
             for (const auto& m : opts.mappings)
