@@ -153,6 +153,19 @@ protected:
             play (50.0, signal);
     }
 
+    // Plays silence tick by tick (50 ms each) until the editor turns idle; the number of ticks
+    // it took, at most 100.
+    int ticksUntilIdle()
+    {
+        int ticks = 0;
+        while (! VantleEditorProbe::idling (*editor) && ticks < 100)
+        {
+            play (50.0, editortest::silence());
+            ++ticks;
+        }
+        return ticks;
+    }
+
     void tick (double ms)
     {
         nowMs += ms;

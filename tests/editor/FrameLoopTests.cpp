@@ -59,12 +59,7 @@ TEST_F (EditorTest, SilenceGoesIdleAfterASecondAndSoundWakesIt)
         GTEST_SKIP() << "the display is scaled";
     EXPECT_EQ (editor->getTimerInterval(), 50);
 
-    int ticks = 0;
-    while (! VantleEditorProbe::idling (*editor) && ticks < 100)
-    {
-        play (50.0, editortest::silence());
-        ++ticks;
-    }
+    const int ticks = ticksUntilIdle();
     // Just over a second of quiet input with an unchanged picture.
     EXPECT_GE (ticks, 20);
     EXPECT_LE (ticks, 22);
@@ -103,12 +98,7 @@ TEST_F (EditorTest, AFadingPictureKeepsRunningAndAFrozenOneSettles)
     EXPECT_FALSE (VantleEditorProbe::idling (*editor));
 
     processor->frozen = true;
-    int ticks = 0;
-    while (! VantleEditorProbe::idling (*editor) && ticks < 100)
-    {
-        play (50.0, editortest::silence());
-        ++ticks;
-    }
+    const int ticks = ticksUntilIdle();
     EXPECT_GE (ticks, 20);
     EXPECT_LE (ticks, 22);
 }
