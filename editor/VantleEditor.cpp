@@ -223,9 +223,17 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     readout->setTooltip (Tips::readout);
     content.addAndMakeVisible (*readout);
 
+    launchMenu = [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
+    {
+        juce::PopupMenu (menu).showMenuAsync (options, std::move (done));
+    };
+
     for (auto* key : { &menuKey, &saveKey, &previousKey, &nextKey, &aKey, &bKey, &copyKey, &undoKey,
                        &redoKey, &settingsKey, &helpKey })
+    {
         content.addAndMakeVisible (*key);
+        key->onClick = [this, key] { headerKeyClicked (key->getName()); };
+    }
 
     menuKey.setBounds (240, 6, 28, 28);
     saveKey.setBounds (272, 6, 28, 28);
@@ -241,6 +249,7 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     helpKey.setBounds (908, 6, 28, 28);
 
     content.addAndMakeVisible (presetField);
+    presetField.onClick = [this] { showPresetMenu (false, presetField); };
     menuKey.setTooltip (Tips::menu);
     saveKey.setTooltip (Tips::save);
     presetField.setTooltip (Tips::presetField);
@@ -262,6 +271,8 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     content.addAndMakeVisible (engageKey);
     engageKey.setBounds (800, 552, 136, 40);
     engageKey.setTooltip (Tips::engage);
+    engageKey.onClick = [this] { toggleEngage(); };
+    engageKey.onContext = [this] { showLearnMenu ("bypass"); };
 
     bypassParam = processor.apvts.getParameter ("bypass");
 
@@ -269,6 +280,8 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
         parameter->addListener (this);
 
     setWantsKeyboardFocus (true);
+
+    processor.midiLearn.onStateChange = [this] { learnStateChanged(); };
 
     setOpaque (true);
     setResizable (true, false);
@@ -304,6 +317,9 @@ VantleEditor::~VantleEditor()
     processor.midiLearn.onStateChange = nullptr;
     if (processor.midiLearn.state.load() != MidiLearnManager::idle)
         processor.midiLearn.cancel();
+    learnTarget.clear();
+
+    closeOwnBoxes();
 
     tooltips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);

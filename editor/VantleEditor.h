@@ -20,6 +20,7 @@
 #include "kit/KitBase.h"
 #include "kit/KitLookAndFeel.h"
 #include "kit/LedMeter.h"
+#include "platform/Opener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,6 +58,107 @@ public:
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    //==============================================================================
+    // Commands and menus (EditorCommands.cpp). Message thread only; the key, menu and parameter
+    // commands end by refreshing the keys.
+
+    // What a header key does, chosen by its component name ("Menu", "Save", "Previous preset",
+    // "Next preset", "A", "B", "A>B", "Undo", "Redo", "Settings", "Help").
+    void headerKeyClicked (const juce::String& keyName);
+
+    // The preset menu (with the actions "Reset to default" .. "Check for updates" when
+    // withActions), shown next to `anchor`; the chosen item goes to chooseMainItem.
+    void showPresetMenu (bool withActions, juce::Component& anchor);
+    // Ids: factory preset i is i + 1; user file i (natural order) is 10000 + i; the actions are
+    // 20001 .. 20005. Also refreshes the list of user files that a chosen user item is read from.
+    juce::PopupMenu buildMainMenu (bool withActions);
+    void chooseMainItem (int id);
+
+    // Moves to the previous (-1) or next (+1) factory preset in menu order, wrapping at both
+    // ends; from a user preset, to the last (-1) or the first (+1).
+    void stepPreset (int delta);
+
+    // The program stepPreset moves to, from `current` in the menu order `order`; -1 when the
+    // order is empty.
+    static int presetAfter (const std::vector<int>& order, int current, bool userLoaded, int delta);
+
+    // The user preset's name when one is loaded, else the current program's name.
+    juce::String presetName() const;
+
+    // The settings menu: window sizes, MIDI, notices, About (ids 1, 2, 175 .. 300).
+    void showSettingsMenu();
+    juce::PopupMenu buildSettingsMenu();
+    void chooseSettingsItem (int id);
+
+    void showAbout();
+
+    // Where and how a header menu opens: at `anchor`, in the kit's look and menu scale.
+    juce::PopupMenu::Options menuOptions (juce::Component& anchor);
+
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (Cmd on macOS); Escape cancels a pending learn.
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The switch and choice commands of the engage key, the foot keys and the choice rows.
+    void toggleEngage();
+    void toggleParam (const char* paramID);
+    void setParam (const char* paramID, float plainValue);
+
+    // Shows a popup menu asynchronously and calls `done` once, on the message thread, with the
+    // chosen id (0 when nothing was chosen). By default juce::PopupMenu::showMenuAsync; a test
+    // may answer for the user instead. `done` does nothing once the editor is gone.
+    using MenuLauncher = std::function<void (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                             std::function<void (int)> done)>;
+    MenuLauncher launchMenu;
+
+    // The online manual's address: https, on the maker's web site.
+    static juce::String manualAddress();
+
+    //==============================================================================
+    // Preset file choosers and messages (EditorChoosers.cpp).
+
+    // What one file dialog shows.
+    struct ChooserRequest
+    {
+        juce::String title;
+        int flags = 0;       // juce::FileBrowserComponent mode flags
+        juce::String filter;
+        juce::File start;    // the folder, or the suggested file, the dialog opens at
+    };
+
+    // Shows the system's file dialog and calls `chosen` with the file when the user confirms;
+    // nothing happens on cancel or once the editor is gone. One dialog at a time: a new one
+    // closes the previous one. The working directory is the same afterwards as before.
+    void launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> chosen);
+    void launchLoadChooser();
+    void launchSaveChooser();
+
+    // Load or save one preset file; a failure is shown in a message box. The keys are
+    // refreshed either way. True when it worked.
+    bool loadPresetFile (const juce::File& file);
+    bool savePresetFile (const juce::File& file);
+
+    // A modal box with the title, the message and one "OK" button (Return or Escape); returns at
+    // once. The editor closes its own boxes when it goes.
+    void showMessage (const juce::String& title, const juce::String& message);
+
+    //==============================================================================
+    // MIDI learn menus (EditorLearn.cpp).
+
+    // The learn menu of the parameter with that identifier (empty when there is none): its name,
+    // "MIDI Learn" or "Cancel MIDI Learn" (1 / 4), "Forget CC n (channel c)" or the disabled
+    // "No MIDI controller mapped" (2), "Clear all MIDI mappings" (3).
+    juce::PopupMenu learnMenuFor (const juce::String& paramID) const;
+    // Shows it at the mouse pointer; every control with a parameter calls it on a context click.
+    void showLearnMenu (const juce::String& paramID);
+    void learnChosen (const juce::String& paramID, int id);
+    // The reaction to the learn manager's state: completes the pending learn with the captured
+    // controller, or cancels a capture nobody asked for.
+    void learnStateChanged();
+    void cancelLearn();
+
+    // The identifier of the parameter whose learn is pending; empty when none is.
+    const juce::String& pendingLearn() const noexcept { return learnTarget; }
 
     //==============================================================================
     // Resizes the editor to `scale` (clamped to 0.75..2.0) times the design size.
@@ -182,6 +284,16 @@ private:
     void refreshKeys();
     int plotColumns() const;
 
+    // Hooks of the update service and the notices overlay (EditorServices.cpp).
+    void checkForUpdates();
+    void addNoticesItem (juce::PopupMenu& menu);
+
+    // Closes the message boxes this editor opened and that are still open.
+    void closeOwnBoxes();
+
+    // Shows a failed opening of the presets folder or the manual in a box titled `failureTitle`.
+    void reportOpen (const juce::String& failureTitle, const spcz::platform::Opener::Result& result);
+
     // The wordmark's picture for a physical pixel scale (see wordmarkPlate).
     const juce::Image& wordmarkFor (float scale);
 
@@ -230,9 +342,16 @@ private:
     float glowTarget = 0.0f;
     double glowHz = 1000.0;
     double loudestHz = 1000.0;
+    juce::String learnTarget;
 
     SaveSize saveSize;
     bool sizeLoaded = false;
+
+    // Chooser, message and opener state.
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Array<juce::File> userPresetFiles;
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> boxes;  // the message boxes this editor opened
+    spcz::platform::Opener opener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantleEditor)
 };

@@ -1,0 +1,16 @@
+// Where the editor reaches the update service and the notices overlay: the preset menu's
+// "Check for updates…" and the settings menu's "Third-party notices…".
+#include "editor/VantleEditor.h"
+
+// The preset menu's "Check for updates…" item. Not connected yet: the editor has no update
+// checker so far.
+void VantleEditor::checkForUpdates()
+{
+}
+
+// Adds the settings menu's "Third-party notices…" item (after a separator) when the editor has
+// a notices overlay; so far it has none, and the menu goes without the item.
+void VantleEditor::addNoticesItem (juce::PopupMenu& menu)
+{
+    juce::ignoreUnused (menu);
+}
