@@ -65,19 +65,21 @@ void VantleEditor::launchSaveChooser()
 bool VantleEditor::loadPresetFile (const juce::File& file)
 {
     const auto outcome = SPCZPresetFile::load (processor, file);
-    if (! outcome.ok)
-        showMessage ("The preset was not loaded", outcome.message);
-    refreshKeys();
-    return outcome.ok;
+    return reportPresetOutcome (outcome.ok, "The preset was not loaded", outcome.message);
 }
 
 bool VantleEditor::savePresetFile (const juce::File& file)
 {
     const auto outcome = SPCZPresetFile::save (processor, file);
-    if (! outcome.ok)
-        showMessage ("The preset was not saved", outcome.message);
+    return reportPresetOutcome (outcome.ok, "The preset was not saved", outcome.message);
+}
+
+bool VantleEditor::reportPresetOutcome (bool ok, const juce::String& failureTitle, const juce::String& reason)
+{
+    if (! ok)
+        showMessage (failureTitle, reason);
     refreshKeys();
-    return outcome.ok;
+    return ok;
 }
 
 void VantleEditor::showMessage (const juce::String& title, const juce::String& message)

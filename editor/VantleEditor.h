@@ -288,6 +288,10 @@ private:
     void checkForUpdates();
     void addNoticesItem (juce::PopupMenu& menu);
 
+    // After a preset file operation: a box titled `failureTitle` with the reason when it failed,
+    // then the keys refreshed; returns ok.
+    bool reportPresetOutcome (bool ok, const juce::String& failureTitle, const juce::String& reason);
+
     // Closes the message boxes this editor opened and that are still open.
     void closeOwnBoxes();
 
