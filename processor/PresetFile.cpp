@@ -1,5 +1,8 @@
 #include "processor/PresetFile.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SafeXml.h"
+
+#include <string_view>
 
 namespace
 {
@@ -13,6 +16,24 @@ namespace
     SPCZPresetFile::Outcome refused (const juce::File& file, const juce::String& tail)
     {
         return { false, quoted (file) + tail, file };
+    }
+
+    // The text, without trailing white space, ends with the root's closing tag, or with "/>"
+    // when the root has no children: nothing follows the preset, not even a comment.
+    bool endsWithRoot (const juce::MemoryBlock& data, const juce::XmlElement& root)
+    {
+        std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
+
+        while (! text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+            text.remove_suffix (1);
+
+        const auto closing = ("</" + root.getTagName() + ">").toStdString();
+        const auto endsWith = [&text] (std::string_view tail)
+        {
+            return text.size() >= tail.size() && text.substr (text.size() - tail.size()) == tail;
+        };
+
+        return endsWith (closing) || (root.getNumChildElements() == 0 && endsWith ("/>"));
     }
 
     bool isPlainNumber (const juce::String& text)
@@ -158,25 +179,13 @@ SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::uniq
     if ((juce::int64) data.getSize() > maxBytes)
         return refused (file, " is too large to be a preset, so it was not loaded.");
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-
     const auto damaged = " is damaged or incomplete, so it was not loaded.";
 
-    // A preset never has a document type. The framework's parser expands the entities of one
-    // without limit, so a small crafted file could hang or crash the host: refuse it unread.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return refused (file, damaged);
+    spcz::safexml::Limits limits;
+    limits.maxBytes = (size_t) maxBytes;
+    auto root = spcz::safexml::parse (data.getData(), data.getSize(), limits);
 
-    juce::XmlDocument doc (text);
-    auto root = doc.getDocumentElement();
-
-    if (root == nullptr || doc.getLastParseError().isNotEmpty())
-        return refused (file, damaged);
-
-    const auto ending = text.trimEnd();
-
-    if (! ending.endsWith ("</" + root->getTagName() + ">")
-        && ! (root->getNumChildElements() == 0 && ending.endsWith ("/>")))
+    if (root == nullptr || ! endsWithRoot (data, *root))
         return refused (file, damaged);
 
     const auto productAttr = root->getStringAttribute ("product");

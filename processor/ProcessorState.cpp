@@ -1,7 +1,9 @@
 // SPCZProcessor: factory programs, preset tags, the A/B compare slots, the host state and the
 // user preset state.
 #include "processor/PluginProcessor.h"
+#include "processor/HostStateReader.h"
 #include "processor/Presets.h"
+#include "processor/StrictNumbers.h"
 
 #include <cmath>
 #include <limits>
@@ -15,10 +17,12 @@ namespace
     const juce::Identifier idId ("id");
     const juce::Identifier valueId ("value");
 
-    // Reads a stored number; text that is no number reads as 0, as the framework's tree does.
+    // Reads a stored number; text that is not wholly a finite number reads as NaN.
     double storedNumber (const juce::var& v)
     {
-        return v.isString() ? v.toString().getDoubleValue() : (double) v;
+        if (v.isString())
+            return spcz::parseFiniteNumber (v.toString()).value_or (std::numeric_limits<double>::quiet_NaN());
+        return (double) v;
     }
 
     // The stored plain value of a parameter, or the parameter's default when it is missing or
@@ -44,37 +48,6 @@ namespace
             return fallback;
         const auto d = storedNumber (v);
         return std::isfinite (d) && d > -2147483648.0 && d < 2147483647.0 ? (int) d : -1;
-    }
-
-    // The framework's binary XML wrapper: a magic number, the text's length, the UTF-8 text and
-    // a terminating zero. A block that is shorter than its declared text (cut off), whose text
-    // has a document type, or whose text does not parse cleanly, gives nothing.
-    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int size)
-    {
-        constexpr juce::uint32 magic = 0x21324356;
-
-        if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-            return {};
-
-        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-        if (length <= 0 || length > (juce::int64) size - 8)
-            return {};
-
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
-
-        // The state never has a document type; the framework's parser would expand its
-        // entities without limit.
-        if (text.containsIgnoreCase ("<!DOCTYPE"))
-            return {};
-
-        juce::XmlDocument doc (text);
-        auto xml = doc.getDocumentElement();
-
-        if (xml == nullptr || doc.getLastParseError().isNotEmpty())
-            return {};
-
-        return xml;
     }
 
     // The first child, whatever its tag, whose "id" is the parameter's: the parameter tree
@@ -155,7 +128,7 @@ void SPCZProcessor::applyPresetTag (const juce::String& tag)
     else if (tag.startsWith ("program:"))
     {
         userPresetName.clear();
-        const auto n = tag.fromFirstOccurrenceOf ("program:", false, false).getIntValue();
+        const auto n = spcz::parseInteger (tag.fromFirstOccurrenceOf ("program:", false, false)).value_or (0);
         currentProgram = juce::isPositiveAndBelow (n, getNumPrograms()) ? n : 0;
     }
 }
@@ -314,15 +287,21 @@ void SPCZProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = readStateXml (data, sizeInBytes);
+    restoreHostState (data, sizeInBytes);
+}
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
+bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
+    juce::StringArray ids;
+    for (auto* p : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            ids.add (withId->getParameterID());
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    // Only what the format defines, numbers already read; nothing is touched when it is refused.
+    auto tree = spcz::hoststate::read (data, sizeInBytes, ids);
 
-    if (! tree.isValid())
-        return;
+    if (! tree.isValid() || ! tree.hasType (apvts.state.getType()))
+        return false;
 
     const auto program = storedInt (tree.getProperty (programId), 0);
     tree.removeProperty (programId, nullptr);
@@ -381,6 +360,7 @@ void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock hl (undo.stacksLock);
     undo.clear();
     otherSlotHistory = {};
+    return true;
 }
 
 //==============================================================================

@@ -11,7 +11,7 @@ debian_packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev libgl-dev
   libwebkit2gtk-4.0-dev libgtk-3-dev
   libjpeg-dev libpng-dev zlib1g-dev
-  libsodium-dev libfftw3-dev
+  libsodium-dev libfftw3-dev libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-gfs-didot
 )

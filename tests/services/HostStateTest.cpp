@@ -34,6 +34,35 @@ juce::MemoryBlock wrap (const juce::XmlElement& xml)
     return m;
 }
 
+// The binary wrapper around any text, well-formed or not.
+juce::MemoryBlock wrapText (const std::string& text)
+{
+    juce::MemoryBlock m;
+    juce::MemoryOutputStream out (m, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return m;
+}
+
+// The text inside a wrapped state.
+std::string textOf (const juce::MemoryBlock& m)
+{
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (m.getData(), 4));
+    return std::string (static_cast<const char*> (m.getData()) + 8, length);
+}
+
+std::string replaced (std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace (at, from.size(), to);
+    return text;
+}
+
 juce::XmlElement* childWithId (juce::XmlElement& parent, const char* tag, const char* id)
 {
     for (auto* c : parent.getChildWithTagNameIterator (tag))
@@ -142,6 +171,20 @@ TEST (HostState, CraftedStates)
             return wrap (*xml);
         };
     };
+    // The good state's text with its first occurrence of from replaced by to.
+    auto textEdit = [&good] (std::string from, std::string to)
+    {
+        return [&good, from, to] { return wrapText (replaced (textOf (good), from, to)); };
+    };
+    auto deep = [] (const std::string& head, int levels, const std::string& tail)
+    {
+        std::string t = head;
+        for (int i = 0; i < levels; ++i)
+            t += "<a>";
+        for (int i = 0; i < levels; ++i)
+            t += "</a>";
+        return t + tail;
+    };
     auto setParam = [] (const char* id, const char* value)
     {
         return [=] (juce::XmlElement& x) { childWithId (x, "PARAM", id)->setAttribute ("value", value); };
@@ -172,18 +215,42 @@ TEST (HostState, CraftedStates)
         { "plain XML text", [] { juce::MemoryBlock m; m.append ("<SpectrumAnalyzer/>", 19); return m; }, false, {} },
         { "document type with entities", [&]
           {
-              auto text = xmlOf (good)->toString (juce::XmlElement::TextFormat().withoutHeader());
-              text = "<!DOCTYPE SpectrumAnalyzer [<!ENTITY l0 \"lollollollollollollollollollol\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">]>"
-                     + text.replace ("<SpectrumAnalyzer ", "<SpectrumAnalyzer x=\"&l1;\" ");
-              juce::MemoryBlock m;
-              juce::MemoryOutputStream out (m, false);
-              out.writeInt (0x21324356);
-              out.writeInt ((int) text.getNumBytesAsUTF8());
-              out << text;
-              out.writeByte (0);
-              out.flush();
-              return m;
+              auto text = replaced (textOf (good), "<SpectrumAnalyzer ", "<SpectrumAnalyzer x=\"&l1;\" ");
+              return wrapText ("<!DOCTYPE SpectrumAnalyzer [<!ENTITY l0 \"lollollollollollollollollollol\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">]>" + text);
           }, false, {} },
+        { "document type without entities", [&] { return wrapText ("<!DOCTYPE SpectrumAnalyzer>" + textOf (good)); }, false, {} },
+        { "nesting 26000 levels deep", [&] { return wrapText (deep ("<SpectrumAnalyzer>", 26000, "</SpectrumAnalyzer>")); }, false, {} },
+        { "nesting deeper than the limit inside the compare slot", textEdit ("<COMPARE active=\"B\">", deep ("<COMPARE active=\"B\">", 40, "")), false, {} },
+        { "a processing instruction followed by text, alone", [] { return wrapText ("<?x?>a"); }, false, {} },
+        { "an unterminated character reference at the very end", [&]
+          {
+              const auto text = textOf (good);
+              return wrapText (text.substr (0, text.find ("/>")) + " x=\"&#x");
+          }, false, {} },
+        { "0xFF inside a closing tag", textEdit ("</COMPARE>", "</COMPA\xffRE>"), false, {} },
+        { "0xFF inside an attribute value", textEdit ("preset=\"program:7\"", "preset=\"program:\xff\""), false, {} },
+        { "a zero byte inside the text", textEdit ("preset=\"program:7\"", std::string ("preset=\"program:\0\"", 19)), false, {} },
+        { "an attribute given twice", textEdit ("id=\"tilt\" value=\"", "id=\"tilt\" value=\"1.0\" value=\""), false, {} },
+        { "an id given twice", textEdit ("id=\"tilt\"", "id=\"bypass\" id=\"peak\""), false, {} },
+        { "COMPARE given twice", textEdit ("<COMPARE ", "<COMPARE active=\"A\"/><COMPARE "), false, {} },
+        { "MIDI_MAPPINGS given twice", textEdit ("<MIDI_MAPPINGS>", "<MIDI_MAPPINGS/><MIDI_MAPPINGS>"), false, {} },
+        { "OTHER given twice", textEdit ("<OTHER ", "<OTHER preset=\"program:3\"/><OTHER "), false, {} },
+        { "a P id given twice", textEdit ("<P id=\"tilt\"", "<P id=\"tilt\" v=\"0.1\"/><P id=\"tilt\""), false, {} },
+        { "100,000 attributes on the root", [&]
+          {
+              std::string attributes;
+              for (int i = 0; i < 100000; ++i)
+                  attributes += " a" + std::to_string (i) + "=\"\"";
+              return wrapText (replaced (textOf (good), "<SpectrumAnalyzer ", "<SpectrumAnalyzer" + attributes + " "));
+          }, false, {} },
+        { "text above the preset limit", [&]
+          {
+              return wrapText (replaced (textOf (good), "<SpectrumAnalyzer ", "<SpectrumAnalyzer junk=\"" + std::string (1048576, 'j') + "\" "));
+          }, false, {} },
+        { "a preset tag longer than any file name", edited ([] (juce::XmlElement& x)
+          {
+              x.getChildByName ("COMPARE")->getChildByName ("OTHER")->setAttribute ("preset", "user:" + juce::String::repeatedString ("n", 5000));
+          }), false, {} },
         { "foreign XML", [] { return wrap (juce::XmlElement ("SomethingElse")); }, false, {} },
         { "unknown ids", edited ([] (juce::XmlElement& x)
           {
@@ -221,20 +288,59 @@ TEST (HostState, CraftedStates)
               auto* p = x.createNewChildElement ("PARAM");
               p->setAttribute ("id", "tilt");
               p->setAttribute ("value", "nan");
-          }), true, [] (SPCZProcessor& p) { EXPECT_TRUE (std::isfinite (param (p, "tilt").getValue())); } },
+          }), false, {} },
+        { "tilt 1e9999999999", edited (setParam ("tilt", "1e9999999999")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f); } },
+        { "tilt as words", edited (setParam ("tilt", "2 dB")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f); } },
+        { "tilt with spaces and a plus sign", edited (setParam ("tilt", " +2.5 ")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.5f); } },
         { "tilt nan in a child of another tag", edited ([] (juce::XmlElement& x)
           {
               auto* p = x.createNewChildElement ("P");
               p->setAttribute ("id", "tilt");
               p->setAttribute ("value", "nan");
           }), true, [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f); } },
-        { "speed only in a child of another tag", edited ([] (juce::XmlElement& x)
+        { "a child of another tag is dropped", edited ([] (juce::XmlElement& x)
           {
               x.removeChildElement (childWithId (x, "PARAM", "speed"), true);
               auto* p = x.createNewChildElement ("SETTING");
               p->setAttribute ("id", "speed");
               p->setAttribute ("value", "2.5");
-          }), true, [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (plain (p, "speed"), 2.5f); } },
+          }), true, [] (SPCZProcessor& p)
+          {
+              EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);  // no PARAM for speed: it keeps its value
+              auto again = xmlOf (stateOf (p));
+              EXPECT_EQ (again->getChildByName ("SETTING"), nullptr);
+          } },
+        { "unknown attributes and children are not kept", edited ([] (juce::XmlElement& x)
+          {
+              const auto junk = juce::String::repeatedString ("j", 150000);
+              x.setAttribute ("junk", junk);
+              childWithId (x, "PARAM", "tilt")->setAttribute ("junk", junk);
+              x.getChildByName ("COMPARE")->setAttribute ("junk", junk);
+              x.getChildByName ("COMPARE")->getChildByName ("OTHER")->createNewChildElement ("EXTRA")->setAttribute ("junk", junk);
+              x.getChildByName ("MIDI_MAPPINGS")->getChildElement (0)->setAttribute ("junk", junk);
+              x.createNewChildElement ("EXTRA")->setAttribute ("junk", junk);
+          }), true, [] (SPCZProcessor& p)
+          {
+              const auto again = stateOf (p);
+              EXPECT_LT (again.getSize(), 2000u);
+              EXPECT_EQ (textOf (again).find ("junk"), std::string::npos);
+              EXPECT_EQ (textOf (again).find ("EXTRA"), std::string::npos);
+          } },
+        { "a processing instruction followed by text inside the root", textEdit ("<COMPARE ", "<?x?>a<COMPARE "), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.activeSlot.load(), SPCZProcessor::B); } },
+        { "program 1e9999999999", edited ([] (juce::XmlElement& x) { x.setAttribute ("program", "1e9999999999"); }), true,
+          [] (SPCZProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 0); } },
+        { "other slot v 1e9999999999", edited (setV ("tilt", "1e9999999999")), true,
+          [] (SPCZProcessor& p) { EXPECT_FLOAT_EQ (p.getOtherSlot().values[0], param (p, "tilt").getDefaultValue()); } },
+        { "other slot tag with a program number beyond an int", edited ([] (juce::XmlElement& x) { x.getChildByName ("COMPARE")->getChildByName ("OTHER")->setAttribute ("preset", "program:99999999999999999999"); }), true,
+          [] (SPCZProcessor& p)
+          {
+              p.selectCompareSlot (SPCZProcessor::A);
+              EXPECT_EQ (p.getCurrentProgram(), 0);
+          } },
         { "missing PARAM", edited ([] (juce::XmlElement& x) { x.removeChildElement (childWithId (x, "PARAM", "tilt"), true); }), true,
           [] (SPCZProcessor& p)
           {
@@ -309,7 +415,7 @@ TEST (HostState, CraftedStates)
         const auto historyBefore = p.undo.undoEntries().size();
 
         const auto bytes = c.bytes();
-        restore (p, bytes);
+        EXPECT_EQ (p.restoreHostState (bytes.getData(), (int) bytes.getSize()), c.accepted);
 
         for (auto v : values (p))
             EXPECT_TRUE (std::isfinite (v));

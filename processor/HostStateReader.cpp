@@ -1,0 +1,170 @@
+#include "processor/HostStateReader.h"
+
+#include "processor/MidiLearnManager.h"
+#include "processor/SafeXml.h"
+#include "processor/StrictNumbers.h"
+
+#include <limits>
+
+namespace spcz::hoststate
+{
+
+namespace
+{
+    constexpr juce::uint32 wrapperMagic = 0x21324356;
+
+    // More mappings than controllers on all channels cannot come from learning.
+    constexpr int maxMappings = 16 * 128;
+
+    // A preset tag names a factory program or a user preset file.
+    constexpr int maxTagLength = 1024;
+
+    const juce::Identifier rootType ("SpectrumAnalyzer");
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier mapType ("MAP");
+    const juce::Identifier compareType ("COMPARE");
+    const juce::Identifier otherType ("OTHER");
+    const juce::Identifier pType ("P");
+
+    juce::var numberOrNaN (const juce::XmlElement& e, const char* name)
+    {
+        const auto v = parseFiniteNumber (e.getStringAttribute (name));
+        return v.has_value() ? *v : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    juce::var integerOrMinusOne (const juce::XmlElement& e, const char* name)
+    {
+        return parseInteger (e.getStringAttribute (name)).value_or (-1);
+    }
+
+    // One entry per known parameter: "id" and the number under valueName. Returns false when
+    // a parameter's id is given twice; entries for unknown ids are dropped.
+    bool readEntry (const juce::XmlElement& e, const juce::Identifier& type, const char* valueName,
+                    const juce::StringArray& parameterIds, juce::StringArray& seen, juce::ValueTree& into)
+    {
+        const auto id = e.getStringAttribute ("id");
+
+        if (! parameterIds.contains (id))
+            return true;  // dropped, so only known ids need tracking
+
+        if (seen.contains (id))
+            return false;
+
+        seen.add (id);
+
+        juce::ValueTree entry (type);
+        entry.setProperty ("id", id, nullptr);
+        if (e.hasAttribute (valueName))
+            entry.setProperty (valueName, numberOrNaN (e, valueName), nullptr);
+        into.appendChild (entry, nullptr);
+        return true;
+    }
+
+    bool readMappings (const juce::XmlElement& list, juce::ValueTree& into)
+    {
+        juce::ValueTree mappings (MidiLearnManager::mappingsType);
+
+        if (list.getNumChildElements() > maxMappings)
+            return false;
+
+        for (auto* m : list.getChildIterator())
+        {
+            juce::ValueTree map (mapType);
+            if (m->hasAttribute ("cc"))
+                map.setProperty ("cc", integerOrMinusOne (*m, "cc"), nullptr);
+            if (m->hasAttribute ("ch"))
+                map.setProperty ("ch", integerOrMinusOne (*m, "ch"), nullptr);
+            if (m->hasAttribute ("param"))
+                map.setProperty ("param", m->getStringAttribute ("param"), nullptr);
+            mappings.appendChild (map, nullptr);
+        }
+
+        into.appendChild (mappings, nullptr);
+        return true;
+    }
+
+    bool readCompare (const juce::XmlElement& compare, const juce::StringArray& parameterIds, juce::ValueTree& into)
+    {
+        juce::ValueTree out (compareType);
+        const auto active = compare.getStringAttribute ("active");
+        if (active == "A" || active == "B")
+            out.setProperty ("active", active, nullptr);
+
+        bool haveOther = false;
+
+        for (auto* other : compare.getChildWithTagNameIterator (otherType.toString()))
+        {
+            if (std::exchange (haveOther, true))
+                return false;
+
+            juce::ValueTree o (otherType);
+            if (other->hasAttribute ("preset"))
+            {
+                const auto tag = other->getStringAttribute ("preset");
+                if (tag.length() > maxTagLength)
+                    return false;
+                o.setProperty ("preset", tag, nullptr);
+            }
+
+            juce::StringArray seen;
+            for (auto* p : other->getChildWithTagNameIterator (pType.toString()))
+                if (! readEntry (*p, pType, "v", parameterIds, seen, o))
+                    return false;
+
+            out.appendChild (o, nullptr);
+        }
+
+        into.appendChild (out, nullptr);
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != wrapperMagic)
+            return {};
+
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (length == 0 || length > (size_t) sizeInBytes - 8 || length > maxTextBytes)
+            return {};
+
+        safexml::Limits limits;
+        limits.maxBytes = maxTextBytes;
+        return safexml::parse (juce::addBytesToPointer (data, 8), length, limits);
+    }
+}
+
+juce::ValueTree read (const void* data, int sizeInBytes, const juce::StringArray& parameterIds)
+{
+    const auto xml = unwrap (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (rootType.toString()))
+        return {};
+
+    juce::ValueTree tree (rootType);
+
+    if (xml->hasAttribute ("program"))
+        tree.setProperty ("program", integerOrMinusOne (*xml, "program"), nullptr);
+
+    juce::StringArray seenParams;
+    bool haveMappings = false, haveCompare = false;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        bool ok = true;
+
+        if (child->hasTagName (paramType.toString()))
+            ok = readEntry (*child, paramType, "value", parameterIds, seenParams, tree);
+        else if (child->hasTagName (MidiLearnManager::mappingsType.toString()))
+            ok = ! std::exchange (haveMappings, true) && readMappings (*child, tree);
+        else if (child->hasTagName (compareType.toString()))
+            ok = ! std::exchange (haveCompare, true) && readCompare (*child, parameterIds, tree);
+
+        if (! ok)
+            return {};
+    }
+
+    return tree;
+}
+
+} // namespace spcz::hoststate
