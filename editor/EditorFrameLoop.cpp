@@ -383,6 +383,9 @@ void VantleEditor::driveLights (double seconds, float mainPeak)
 
     if (frozen || idling || tickCount % 2 == 0)
     {
+        if (logo != nullptr && logo->setGlowStep (motion::LogoView::stepFor (lightLevel)))
+            logo->repaint();
+
         shownLights.light = lightLevel * 0.85f;
         shownLights.glow = glowLevel * 0.9f;
         shownLights.hz = glowHz;

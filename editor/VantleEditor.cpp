@@ -211,6 +211,10 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     content.setBounds (0, 0, designWidth, designHeight);
     content.setOpaque (true);
 
+    logo = std::make_unique<motion::LogoView> (scene, fonts, "SPECTRUM ANALYZER");
+    logo->setBounds (282, 44, 396, 94);
+    content.addAndMakeVisible (*logo);
+
     view = std::make_unique<spczkit::SpectrumView> (kitFonts, colours.accent, &scene);
     view->setBounds (viewBox);
     view->setTooltip (Tips::spectrum);

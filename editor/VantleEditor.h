@@ -12,6 +12,7 @@
 // clock it reads is `clockMs`, which such a driver may replace.
 #pragma once
 
+#include "editor/LogoView.h"
 #include "editor/Readout.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
@@ -314,6 +315,7 @@ private:
     juce::Image wordmarkPlate;
     float wordmarkPlateScale = 0.0f;
     Content content;
+    std::unique_ptr<motion::LogoView> logo;
     std::unique_ptr<spczkit::SpectrumView> view;
     std::unique_ptr<spczkit::Readout> readout;
 
