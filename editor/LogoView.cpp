@@ -204,8 +204,15 @@ void LogoView::paint (juce::Graphics& g)
         picture = backdrop.createCopy();
         juce::Graphics fg (picture);
         const float opacity = juce::jlimit (0.0f, 1.0f, (0.85f + (float) i * 0.3f * 0.125f) * 0.42f);
-        fg.setOpacity (opacity);
-        fg.drawImageAt (glow, 0, 0);
+        {
+            // The sixfold enlargement spreads the glow a few pixels into the strip after the V;
+            // the strip is cut out again here so that it stays free of glow.
+            const juce::Graphics::ScopedSaveState glowState (fg);
+            fg.addTransform (juce::AffineTransform::scale (s));
+            fg.excludeClipRegion (exclusionBox());
+            fg.setOpacity (opacity);
+            fg.drawImageTransformed (glow, juce::AffineTransform::scale (1.0f / s));
+        }
         fg.setOpacity (1.0f);
         fg.drawImageAt (face, 0, 0);
 

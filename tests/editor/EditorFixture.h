@@ -35,6 +35,7 @@ struct VantleEditorProbe
     }
 
     static spczkit::SpectrumView& view (VantleEditor& e) { return *e.view; }
+    static motion::LogoView& logo (VantleEditor& e) { return *e.logo; }
     static spczkit::Readout& readout (VantleEditor& e) { return *e.readout; }
     static vantle::LedMeter& inMeter (VantleEditor& e) { return e.inMeter; }
     static vantle::LedMeter& refMeter (VantleEditor& e) { return e.refMeter; }

@@ -1,0 +1,292 @@
+#include "editor/EmbeddedResource.h"
+#include "editor/LogoView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+// The logo as the editor places it, on the embedded scene and typefaces.
+struct Logo
+{
+    SceneArt scene;
+    vantle::Fonts fonts = embeddedFontPair<vantle::Fonts>();
+    motion::LogoView view { scene, fonts, "spectrum analyzer" };
+
+    Logo() { view.setBounds (282, 44, 396, 94); }
+
+    // Paints the logo into a picture at `scale` physical pixels per unit.
+    juce::Image paint (float scale)
+    {
+        juce::Image out (juce::Image::RGB, juce::roundToInt (396 * scale), juce::roundToInt (94 * scale), true);
+        juce::Graphics g (out);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        view.paintEntireComponent (g, false);
+        return out;
+    }
+};
+
+double meanBrightness (const juce::Image& picture)
+{
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto c = data.getPixelColour (x, y);
+            sum += c.getRed() + c.getGreen() + c.getBlue();
+        }
+    return sum / (3.0 * picture.getWidth() * picture.getHeight());
+}
+
+int validFrames (const motion::LogoView& view)
+{
+    int n = 0;
+    for (int i = 0; i < 9; ++i)
+        n += view.frame (i).isValid() ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// --- building ---------------------------------------------------------------------------------
+
+TEST (LogoView, NothingIsBuiltBeforeTheFirstPaint)
+{
+    Logo logo;
+    EXPECT_EQ (logo.view.getBuildCount(), 0);
+    EXPECT_FLOAT_EQ (logo.view.getBuiltScale(), -1.0f);
+    EXPECT_EQ (validFrames (logo.view), 0);
+}
+
+TEST (LogoView, FirstPaintAtScaleTwoBuildsFullSizePicturesAndOnlyTheCurrentFrame)
+{
+    Logo logo;
+    logo.view.setGlowStep (3);
+    logo.paint (2.0f);
+
+    EXPECT_EQ (logo.view.getBuildCount(), 1);
+    EXPECT_FLOAT_EQ (logo.view.getBuiltScale(), 2.0f);
+    EXPECT_EQ (logo.view.backdropImage().getWidth(), 792);
+    EXPECT_EQ (logo.view.backdropImage().getHeight(), 188);
+    ASSERT_TRUE (logo.view.frame (3).isValid());
+    EXPECT_EQ (logo.view.frame (3).getWidth(), 792);
+    EXPECT_EQ (logo.view.frame (3).getHeight(), 188);
+    EXPECT_EQ (validFrames (logo.view), 1);
+}
+
+TEST (LogoView, RepaintsReuseTheFramesAndAScaleChangeRebuildsOnce)
+{
+    Logo logo;
+    logo.paint (1.0f);
+    const void* first = logo.view.frame (0).getPixelData();
+
+    logo.paint (1.0f);
+    logo.paint (1.0005f);  // within the tolerance: the same pictures
+    EXPECT_EQ (logo.view.getBuildCount(), 1);
+    EXPECT_EQ (logo.view.frame (0).getPixelData(), first);
+
+    logo.view.setGlowStep (5);
+    logo.paint (1.0f);
+    EXPECT_EQ (logo.view.getBuildCount(), 1);
+    EXPECT_EQ (validFrames (logo.view), 2);
+
+    // Another display density: one rebuild, the cache emptied, then reused there.
+    logo.paint (2.0f);
+    logo.paint (2.0f);
+    EXPECT_EQ (logo.view.getBuildCount(), 2);
+    EXPECT_EQ (validFrames (logo.view), 1);
+    EXPECT_EQ (logo.view.frame (5).getWidth(), 792);
+    EXPECT_FALSE (logo.view.frame (0).isValid());
+}
+
+TEST (LogoView, AZeroSizedLogoBuildsNothing)
+{
+    Logo logo;
+    logo.view.setBounds (282, 44, 0, 0);
+    juce::Image out (juce::Image::RGB, 10, 10, true);
+    juce::Graphics g (out);
+    logo.view.paint (g);
+    EXPECT_EQ (logo.view.getBuildCount(), 0);
+    EXPECT_EQ (validFrames (logo.view), 0);
+}
+
+TEST (LogoView, PaintShowsTheFrameOfTheStepPixelForPixel)
+{
+    Logo logo;
+    logo.view.setGlowStep (6);
+    const auto shown = logo.paint (2.0f);
+    const auto& frame = logo.view.frame (6);
+    for (auto p : { juce::Point<int> (10, 10), juce::Point<int> (400, 60), juce::Point<int> (396, 150) })
+        EXPECT_EQ (shown.getPixelAt (p.x, p.y).getARGB(), frame.getPixelAt (p.x, p.y).getARGB()) << p.toString();
+}
+
+// --- glow step --------------------------------------------------------------------------------
+
+TEST (LogoView, GlowStepIsClampedToZeroToEight)
+{
+    Logo logo;
+    struct Case { int in, out; bool changed; };
+    for (const auto& c : { Case { 5, 5, true }, Case { 5, 5, false }, Case { 12, 8, true },
+                           Case { -3, 0, true }, Case { std::numeric_limits<int>::max(), 8, true },
+                           Case { std::numeric_limits<int>::min(), 0, true } })
+    {
+        EXPECT_EQ (logo.view.setGlowStep (c.in), c.changed) << c.in;
+        EXPECT_EQ (logo.view.getGlowStep(), c.out) << c.in;
+    }
+}
+
+TEST (LogoView, StepForALightLevel)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float level; int step; };
+    for (const auto& c : { Case { 0.0f, 0 }, Case { 0.06f, 0 }, Case { 0.07f, 1 }, Case { 0.5f, 4 },
+                           Case { 1.0f, 8 }, Case { 3.0f, 8 }, Case { -1.0f, 0 },
+                           Case { std::nanf (""), 0 }, Case { inf, 0 }, Case { -inf, 0 } })
+        EXPECT_EQ (motion::LogoView::stepFor (c.level), c.step) << c.level;
+}
+
+// Each step only strengthens the glow: the frame's mean brightness rises with the step, while the
+// letters' faces and the strip after the V stay the same in every frame.
+class GlowFrames : public ::testing::TestWithParam<float> {};
+
+TEST_P (GlowFrames, EachStepIsBrighterThanTheOneBeforeAndTheLettersDoNotChange)
+{
+    const float scale = GetParam();
+    Logo logo;
+    std::vector<juce::Image> frames;
+    for (int step = 0; step <= 8; ++step)
+    {
+        logo.view.setGlowStep (step);
+        frames.push_back (logo.paint (scale));
+    }
+
+    for (int step = 1; step <= 8; ++step)
+        EXPECT_GT (meanBrightness (frames[(size_t) step]), meanBrightness (frames[(size_t) step - 1]) + 0.01)
+            << "step " << step;
+
+    // The strip after the V shows the backdrop alone, whatever the step.
+    const auto strip = logo.view.exclusionBox().toFloat() * scale;
+    const auto& backdrop = logo.view.backdropImage();
+    const int x = (int) std::ceil (strip.getX()) + 1, y0 = (int) std::ceil (strip.getY()) + 1;
+    for (int y = y0; y < (int) strip.getBottom() - 1; y += 3)
+        for (const auto& f : frames)
+            ASSERT_EQ (f.getPixelAt (x, y).getARGB(), backdrop.getPixelAt (x, y).getARGB()) << x << "," << y;
+
+    // Inside the T's stem (an opaque face) every frame has the same pixel.
+    const auto origin = logo.view.letterOrigin();
+    const juce::Point<int> stem (juce::roundToInt ((origin.x + 335.9f) * scale), juce::roundToInt ((origin.y + 40.0f) * scale));
+    ASSERT_TRUE (logo.view.letterOutlines().contains (335.9f, 40.0f));
+    for (const auto& f : frames)
+        EXPECT_EQ (f.getPixelAt (stem.x, stem.y).getARGB(), frames[0].getPixelAt (stem.x, stem.y).getARGB());
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, GlowFrames, ::testing::Values (1.0f, 2.0f));
+
+// --- outlines ---------------------------------------------------------------------------------
+
+TEST (LogoView, LettersFillTheirBoundsAndNoMore)
+{
+    Logo logo;
+    const auto b = logo.view.letterOutlines().getBounds();
+    EXPECT_NEAR (b.getX(), 5.77f, 0.005f);
+    EXPECT_NEAR (b.getRight(), 354.23f, 0.005f);
+    EXPECT_NEAR (b.getY(), 19.38f, 0.005f);
+    EXPECT_NEAR (b.getBottom(), 50.62f, 0.005f);
+}
+
+TEST (LogoView, TheBadgeIsARingFromItsLeftEdgeTo42_67HoldingThePeakMark)
+{
+    Logo logo;
+    const auto& letters = logo.view.letterOutlines();
+    const auto& peak = logo.view.peakOutline();
+
+    // The ring: ink on all four sides, none in the middle, none right of it up to the V.
+    EXPECT_TRUE (letters.contains (7.0f, 35.0f));
+    EXPECT_TRUE (letters.contains (41.5f, 35.0f));
+    EXPECT_TRUE (letters.contains (24.22f, 20.5f));
+    EXPECT_TRUE (letters.contains (24.22f, 49.5f));
+    for (float x = 12.0f; x <= 37.0f; x += 1.0f)
+        for (float y = 25.0f; y <= 45.0f; y += 1.0f)
+            EXPECT_FALSE (letters.contains (x, y)) << x << "," << y;
+    for (float x = 42.75f; x <= 50.0f; x += 0.5f)
+        for (float y = 19.5f; y <= 50.5f; y += 1.0f)
+            EXPECT_FALSE (letters.contains (x, y)) << x << "," << y;
+
+    // The peak mark's box, and its apex on the centre line.
+    const auto pb = peak.getBounds();
+    EXPECT_NEAR (pb.getX(), 15.1f, 0.005f);
+    EXPECT_NEAR (pb.getRight(), 33.34f, 0.005f);
+    EXPECT_NEAR (pb.getY(), 27.79f, 0.005f);
+    EXPECT_NEAR (pb.getBottom(), 37.85f, 0.005f);
+
+    juce::Point<float> apex { 0.0f, 1.0e9f };
+    for (juce::PathFlatteningIterator it (peak); it.next();)
+        if (it.y1 < apex.y)
+            apex = { it.x1, it.y1 };
+    EXPECT_NEAR (apex.x, 24.22f, 0.05f);
+
+    // A thin band: ink just under the apex, none a band's width below it.
+    EXPECT_TRUE (peak.contains (24.22f, 28.3f));
+    EXPECT_FALSE (peak.contains (24.22f, 29.3f));
+}
+
+TEST (LogoView, TheStripAfterTheVIsFreeOfInkAndLettersSitOnBothSides)
+{
+    Logo logo;
+    const auto& letters = logo.view.letterOutlines();
+    for (float x = 83.2f; x <= 90.1f; x += 0.25f)
+        for (float y = 19.5f; y <= 50.5f; y += 0.5f)
+            EXPECT_FALSE (letters.contains (x, y)) << x << "," << y;
+    EXPECT_TRUE (letters.contains (82.6f, 19.6f));   // the V's right arm
+    EXPECT_TRUE (letters.contains (91.0f, 35.0f));   // the E's stem
+
+    // At the editor's placement the strip is (101, 25) to (109, 61) in the logo.
+    EXPECT_EQ (logo.view.exclusionBox(), juce::Rectangle<int> (101, 25, 8, 36));
+}
+
+// --- descriptor, scene and clicks ---------------------------------------------------------------
+
+TEST (LogoView, DescriptorIsUpperCasedUnderTheLetters)
+{
+    Logo logo;
+    const auto layout = logo.view.layout();
+    ASSERT_EQ (layout.texts.size(), 1u);
+    EXPECT_EQ (layout.texts[0].text, "SPECTRUM ANALYZER");
+    EXPECT_EQ (layout.texts[0].area, juce::Rectangle<float> (18.0f, 64.0f, 360.0f, 22.0f));
+    EXPECT_FLOAT_EQ (layout.texts[0].font.getHeight(), motion::LogoView::descriptorSize);
+}
+
+TEST (LogoView, WithoutScenePicturesTheBackdropShowsTheFallbackGradient)
+{
+    SceneArt bare { juce::Image(), juce::Image() };
+    vantle::Fonts fonts;
+    motion::LogoView view (bare, fonts, "SPECTRUM ANALYZER");
+    view.setBounds (282, 44, 396, 94);
+
+    juce::Image out (juce::Image::RGB, 396, 94, true);
+    {
+        juce::Graphics g (out);
+        view.paintEntireComponent (g, false);
+    }
+    // A corner lies outside the vignette: there the backdrop is the fallback's deep blue.
+    const auto corner = view.backdropImage().getPixelAt (1, 1);
+    EXPECT_GT (corner.getBlue(), corner.getRed());
+    EXPECT_GT (corner.getBlue(), 20);
+}
+
+TEST (LogoView, ClicksReachTheComponentUnderneath)
+{
+    Logo logo;
+    juce::Component parent, below;
+    parent.setBounds (0, 0, 960, 600);
+    parent.setVisible (true);
+    below.setBounds (parent.getLocalBounds());
+    parent.addAndMakeVisible (below);
+    parent.addAndMakeVisible (logo.view);
+
+    EXPECT_EQ (parent.getComponentAt (300, 70), &below);
+    EXPECT_EQ (parent.getComponentAt (480, 120), &below);
+}
