@@ -85,10 +85,12 @@ void SPCZProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        undo.checkpoint();
-
     {
+        const juce::ScopedLock whole (undo.operationLock);
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            undo.checkpoint();
+
         const spcz::UndoHistory::ScopedSuspend suspend (undo);
         currentProgram = index;
         userPresetName.clear();
@@ -102,6 +104,7 @@ void SPCZProcessor::setCurrentProgram (int index)
 
 void SPCZProcessor::resetToDefaults()
 {
+    const juce::ScopedLock whole (undo.operationLock);
     undo.checkpoint();
 
     const spcz::UndoHistory::ScopedSuspend suspend (undo);
@@ -134,12 +137,14 @@ void SPCZProcessor::applyPresetTag (const juce::String& tag)
 }
 
 //==============================================================================
-// Compare slots. compareLock keeps each slot's settings and history together: the stored
-// slot, the active slot and both undo histories change as one, never half-way, even when a
-// host restores its state from another thread. Parameters are changed outside the lock.
+// Compare slots. Each operation holds the history's operationLock from start to end, its
+// parameter changes included, so a switch, a copy, an undo or a host's restore on another
+// thread run one after the other, never into each other. compareLock only guards the stored
+// slot for readers (the editor, the host's save).
 
 void SPCZProcessor::selectCompareSlot (Slot slot)
 {
+    const juce::ScopedLock whole (undo.operationLock);
     spcz::Snapshot next;
 
     {
@@ -163,6 +168,7 @@ void SPCZProcessor::selectCompareSlot (Slot slot)
 
 void SPCZProcessor::copyAToB()
 {
+    const juce::ScopedLock whole (undo.operationLock);
     const auto now = undo.capture();
     spcz::Snapshot a;
 
@@ -272,6 +278,8 @@ void SPCZProcessor::readCompare (const juce::ValueTree& compare)
 
 void SPCZProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
+    // Never half-way through a slot switch: the live values and the stored slot belong together.
+    const juce::ScopedLock whole (undo.operationLock);
     juce::ValueTree state;
     {
         const juce::ScopedLock sl (midiLearn.stateLock);
@@ -309,6 +317,8 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
     auto compare = tree.getChildWithName (compareType);
     if (compare.isValid())
         tree.removeChild (compare, nullptr);
+
+    const juce::ScopedLock whole (undo.operationLock);
 
     // Every parameter gets a usable stored value before the tree goes live: a stored value
     // that is not a finite number takes the parameter's default (every entry of the parameter,
@@ -390,6 +400,7 @@ bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
     const auto tree = juce::ValueTree::fromXml (xml);
 
+    const juce::ScopedLock whole (undo.operationLock);
     undo.checkpoint();
 
     {

@@ -114,6 +114,7 @@ void UndoHistory::dropStaleFuture()
 
 void UndoHistory::checkpoint()
 {
+    const juce::ScopedLock whole (operationLock);
     const juce::ScopedLock sl (stacksLock);
 
     dropStaleFuture();
@@ -138,6 +139,7 @@ int UndoHistory::firstDifferentFromNow() const
 
 void UndoHistory::undo()
 {
+    const juce::ScopedLock whole (operationLock);
     Snapshot target;
 
     {
@@ -155,7 +157,8 @@ void UndoHistory::undo()
         stacks.undo.resize ((size_t) i);
     }
 
-    // Parameters are changed outside the lock: their listeners may take locks of their own.
+    // Parameters are changed outside stacksLock: the editor's readers of the history never
+    // wait for a parameter's listeners.
     apply (target);
 
     const juce::ScopedLock sl (stacksLock);
@@ -164,6 +167,7 @@ void UndoHistory::undo()
 
 void UndoHistory::redo()
 {
+    const juce::ScopedLock whole (operationLock);
     Snapshot target;
 
     {
@@ -187,6 +191,7 @@ void UndoHistory::redo()
 
 void UndoHistory::clear()
 {
+    const juce::ScopedLock whole (operationLock);
     const juce::ScopedLock sl (stacksLock);
     stacks = Stacks();
 }

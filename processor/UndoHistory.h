@@ -85,8 +85,17 @@ public:
     bool applying = false;
     std::atomic<int> suspended { 0 };
 
+    // Held for the whole of every operation that changes the parameters and the history
+    // together: checkpoint, undo and redo here, and the owner's compare slots, programs, presets
+    // and host state. Two of them thus never interleave, whichever threads they come from. Taken
+    // on the message thread and host threads only, never on the audio thread; taken before
+    // stacksLock, and held while parameters are changed (their listeners must not wait for
+    // another thread that may hold it).
+    juce::CriticalSection operationLock;
+
     // The active slot's history. Guarded by stacksLock: a host may clear the history from its
-    // own thread while the editor undoes. The lock is never held while parameters are changed.
+    // own thread while the editor asks what undo would do. It is never held while parameters
+    // are changed.
     Stacks stacks;
     mutable juce::CriticalSection stacksLock;
 
