@@ -6,6 +6,21 @@
 namespace spcz
 {
 
+namespace
+{
+    // The loudest sample the analyser takes, 60 dB above full scale (no working signal chain
+    // comes near it); louder ones count as this loud, and samples that are not finite count as
+    // silence. Whatever comes in, the FFT sums and their squares then stay far inside the float
+    // range at every size (below 1e16 at 32768 points), so no power, average or peak becomes
+    // infinite or NaN: after a burst the spectra decay back to the signal at the set speed.
+    constexpr float loudestSample = 1.0e3f;
+
+    float usableSample (float x) noexcept
+    {
+        return std::isfinite (x) ? juce::jlimit (-loudestSample, loudestSample, x) : 0.0f;
+    }
+}
+
 void SpectrumAnalyser::prepare (double newSampleRate, int newOrder)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
@@ -98,6 +113,8 @@ void SpectrumAnalyser::push (const float* left, const float* right, int numSampl
     if (right == nullptr)
         right = left;
 
+    // Denormal input (a decaying tail) would only slow the FFT down: it reads as zero.
+    const juce::ScopedNoDenormals noDenormals;
     const int n = size;
     int done = 0;
 
@@ -112,8 +129,8 @@ void SpectrumAnalyser::push (const float* left, const float* right, int numSampl
         {
             const float l = left[done + i];
             const float r = right[done + i];
-            dl[i] = std::isfinite (l) ? l : 0.0f;
-            dr[i] = std::isfinite (r) ? r : 0.0f;
+            dl[i] = usableSample (l);
+            dr[i] = usableSample (r);
         }
 
         writePos = (writePos + chunk) % n;

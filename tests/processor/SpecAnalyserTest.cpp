@@ -227,6 +227,85 @@ TEST (SpectrumAnalyser, NonFiniteSamplesNeverReachTheSpectra)
     EXPECT_NEAR (peak.frequency, 1000.0, 10.0);
 }
 
+// One absurd sample, as an unstable filter upstream produces, must not blank the analyser: a
+// few seconds of a sine afterwards give finite spectra in which the sine is found again.
+TEST (SpectrumAnalyser, AfterOneHugeSampleASineIsFoundAgain)
+{
+    struct Case
+    {
+        float sample;
+        const char* what;
+    };
+    const Case samples[] = {
+        { 1.0e20f, "1e20" },
+        { 3.4e38f, "3.4e38" },
+        { -std::numeric_limits<float>::max(), "-FLT_MAX" },
+        { 1.0e-40f, "a denormal" },
+    };
+
+    for (const auto source : { spcz::STEREO, spcz::MID })
+    {
+        for (const int order : { 11, 15 })
+        {
+            for (const auto& c : samples)
+            {
+                SCOPED_TRACE (std::string (c.what) + (source == spcz::STEREO ? " STEREO" : " MID") + " order "
+                              + std::to_string (order));
+                spcz::SpectrumAnalyser a;
+                a.prepare (rate, order);
+                a.setSource (source);
+
+                feedSine (a, 1000.0, 0.5f, 0.5f, 0.5);
+                a.push (&c.sample, &c.sample, 1);
+                feedSine (a, 1000.0, 0.5f, 0.5f, 4.0);
+
+                int bad = 0;
+                for (size_t k = 0; k < a.average.size(); ++k)
+                    bad += std::isfinite (a.average[k]) && std::isfinite (a.peakHold[k]) ? 0 : 1;
+                EXPECT_EQ (bad, 0) << "bins that are not finite";
+
+                const auto peak = a.loudestPeak (20.0, band (a));
+                ASSERT_TRUE (peak.found);
+                EXPECT_NEAR (peak.frequency, 1000.0, 2.0 * rate / a.size);
+                EXPECT_TRUE (std::isfinite (peak.level));
+                EXPECT_TRUE (std::isfinite (a.levelDbAt (1000.0)));
+            }
+        }
+    }
+}
+
+// Far louder than full scale, but a signal: its level still reads true.
+TEST (SpectrumAnalyser, SignalsFarAboveFullScaleKeepTheirLevel)
+{
+    for (const float amplitude : { 10.0f, 100.0f, 500.0f })
+    {
+        spcz::SpectrumAnalyser a;
+        a.prepare (rate, 12);
+        a.setSpeed (0.1f);
+        const double hz = 200.0 * rate / a.size;  // centred on a bin
+        feedSine (a, hz, amplitude, amplitude, 1.0);
+        const auto peak = a.loudestPeak (20.0, band (a));
+        ASSERT_TRUE (peak.found);
+        EXPECT_NEAR (peak.level, 20.0f * std::log10 (amplitude), 0.05f) << amplitude;
+    }
+}
+
+// Input that is all denormals is silence: the averages end at exactly zero.
+TEST (SpectrumAnalyser, DenormalInputReadsAsSilence)
+{
+    spcz::SpectrumAnalyser a;
+    a.prepare (rate, 12);
+    std::vector<float> tiny (48000);
+    for (size_t i = 0; i < tiny.size(); ++i)
+        tiny[i] = (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f * (float) (1 + i % 7);
+    a.push (tiny.data(), tiny.data(), (int) tiny.size());
+
+    ASSERT_GT (a.frames, 0);
+    for (size_t k = 0; k < a.average.size(); ++k)
+        ASSERT_EQ (a.average[k], 0.0f) << k;
+    EXPECT_FALSE (a.loudestPeak (20.0, band (a)).found);
+}
+
 TEST (SpectrumAnalyser, PeakHoldKeepsTheHighestAndRestartsOnReset)
 {
     spcz::SpectrumAnalyser a;
