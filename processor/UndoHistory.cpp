@@ -63,7 +63,12 @@ void UndoHistory::parameterGestureChanged (int, bool gestureIsStarting)
     if (applying || suspended.load() > 0)
         return;
 
-    checkpoint();
+    // The framework calls this with the parameter's listener lock held, which an operation
+    // holding operationLock takes whenever it changes a parameter: waiting here for
+    // operationLock could deadlock, so the gesture's checkpoint takes stacksLock only. Should a
+    // host restore run meanwhile, the restore clears the history after its last parameter
+    // change, so no half-restored state stays in it.
+    record();
 }
 
 Snapshot UndoHistory::capture() const
@@ -115,6 +120,11 @@ void UndoHistory::dropStaleFuture()
 void UndoHistory::checkpoint()
 {
     const juce::ScopedLock whole (operationLock);
+    record();
+}
+
+void UndoHistory::record()
+{
     const juce::ScopedLock sl (stacksLock);
 
     dropStaleFuture();
