@@ -52,6 +52,10 @@ struct VantleEditorProbe
     static vantle::Fonts& fonts (VantleEditor& e) { return e.fonts; }
     static juce::Image& wordmark (VantleEditor& e) { return e.wordmark; }
 
+    static juce::FileChooser* chooser (VantleEditor& e) { return e.chooser.get(); }
+    static spcz::platform::Opener& opener (VantleEditor& e) { return e.opener; }
+    static const juce::Array<juce::File>& userPresetFiles (VantleEditor& e) { return e.userPresetFiles; }
+
     // The header keys in the order Menu, Save, Previous preset, Next preset, A, B, A>B, Undo,
     // Redo, Settings, Help.
     static std::vector<vantle::DarkKey*> headerKeys (VantleEditor& e)
