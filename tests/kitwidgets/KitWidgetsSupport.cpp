@@ -15,6 +15,12 @@ const vantle::Fonts& embeddedFonts()
     return fonts;
 }
 
+const vantlekit::KitFonts& embeddedKitFonts()
+{
+    static const vantlekit::KitFonts fonts = embeddedFontPair<vantlekit::KitFonts>();
+    return fonts;
+}
+
 juce::Image render (int w, int h, float scale, juce::Colour background, const std::function<void (juce::Graphics&)>& draw)
 {
     juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale), true);

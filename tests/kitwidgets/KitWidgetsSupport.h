@@ -14,6 +14,9 @@ namespace kittest
 /** The kit typeface pair from the embedded DM Sans files. */
 const vantle::Fonts& embeddedFonts();
 
+/** The same pair for the skinned kit. */
+const vantlekit::KitFonts& embeddedKitFonts();
+
 /** An image of w × h design units at `scale` pixels per unit, filled with `background`, with
     `draw` called on a context scaled by `scale`. */
 juce::Image render (int w, int h, float scale, juce::Colour background,

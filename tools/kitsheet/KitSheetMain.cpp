@@ -3,7 +3,9 @@
 // each of its states over the scene picture, at pixel scale 1 and 2, to PNG files for judging
 // the look by eye.
 //
-//   veyrant-kitsheet [output folder]     writes kitsheet@1x.png and kitsheet@2x.png (default: .)
+//   veyrant-kitsheet [output folder]     writes kitsheet@1x.png and kitsheet@2x.png (default: .),
+//                                        and the skinned kit (keys, glyphs, knobs, segmented
+//                                        controls) as kitsheet-skinned@1x.png and @2x.png
 //
 // The alert box is a real window component, so the program needs a display (xvfb-run will do).
 
@@ -17,6 +19,7 @@
 #include "kit/KitLookAndFeel.h"
 #include "kit/LedMeter.h"
 #include "platform/WindowSystem.h"
+#include "SkinnedSheet.h"
 
 #include <cstdio>
 #include <functional>
@@ -488,10 +491,11 @@ int main (int argc, char* argv[])
     }
 
     Sheet sheet;
+    for (int page = 0; page < 2; ++page)
     for (int scale : { 1, 2 })
     {
-        const auto image = sheet.render ((float) scale);
-        const auto file = folder.getChildFile ("kitsheet@" + juce::String (scale) + "x.png");
+        const auto image = page == 0 ? sheet.render ((float) scale) : kitsheet::renderSkinnedSheet ((float) scale);
+        const auto file = folder.getChildFile ((page == 0 ? "kitsheet@" : "kitsheet-skinned@") + juce::String (scale) + "x.png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
