@@ -2,6 +2,7 @@
 
 #include "KitWidgetsSupport.h"
 #include "platform/WindowSystem.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -452,12 +453,7 @@ protected:
     void send (juce::Point<float> pos, juce::ModifierKeys mods)
     {
         time += 20;
-        // The framework reads the pointer's screen position from the window system itself.
-        juce::Desktop::setMousePosition (host.localPointToGlobal (pos).roundToInt());
-        // Keyboard modifiers reach mouse events through the global state, as key events set it.
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        testsupport::sendToWindow (host, pos, mods, time);
     }
 
     void gesture (juce::ModifierKeys downMods, bool move)

@@ -2,6 +2,7 @@
 
 #include "KitWidgetsSupport.h"
 #include "platform/WindowSystem.h"
+#include "tests/support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -387,10 +388,7 @@ protected:
     void send (juce::Point<float> pos, juce::ModifierKeys mods)
     {
         time += 30;
-        juce::Desktop::setMousePosition (host.localPointToGlobal (pos).roundToInt());
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        testsupport::sendToWindow (host, pos, mods, time);
     }
 
     // A press at the knob's centre, moved by `dy` units up in steps, released there.
