@@ -1,5 +1,7 @@
 #include "editor/WindowSize.h"
 
+#include "processor/FileReplace.h"
+
 #include <cmath>
 
 namespace windowsize
@@ -49,9 +51,23 @@ void save (const juce::String& applicationName, float scale)
     if (! std::isfinite (scale))
         return;
 
-    juce::PropertiesFile settings (file (applicationName), options (applicationName));
-    settings.setValue (scaleKey, juce::String (juce::jlimit (minScale, maxScale, scale), 4));
-    settings.saveIfNeeded();
+    const auto target = file (applicationName);
+
+    // The file's other values are kept. The framework's own save does not notice a write that
+    // the disk cut short, so the file is written here, whole or not at all.
+    juce::PropertySet values;
+    {
+        juce::PropertiesFile stored (target, options (applicationName));
+        values.getAllProperties() = stored.getAllProperties();
+    }
+    values.setValue (scaleKey, juce::String (juce::jlimit (minScale, maxScale, scale), 4));
+
+    const auto xml = values.createXml ("PROPERTIES");
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, {});
+
+    if (target.getParentDirectory().createDirectory())
+        spcz::files::replaceContents (target, text.getData(), text.getDataSize());
 }
 
 } // namespace windowsize

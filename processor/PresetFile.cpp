@@ -1,4 +1,5 @@
 #include "processor/PresetFile.h"
+#include "processor/FileReplace.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
 
@@ -79,7 +80,8 @@ juce::String SPCZPresetFile::suggestedFileName (const juce::String& presetName)
     const auto at = presetName.lastIndexOf (" / ");
     const auto tail = at < 0 ? presetName : presetName.substring (at + 3);
     const auto legal = juce::File::createLegalFileName (tail.trim());
-    return legal.isEmpty() ? juce::String ("My preset") : legal;
+    // "." and ".." (and any name of dots only) name a folder, not a file in it.
+    return legal.isEmpty() || legal.containsOnly (".") ? juce::String ("My preset") : legal;
 }
 
 SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const juce::File& file)
@@ -125,10 +127,24 @@ SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const ju
         return out;
     }
 
-    if (! xml->writeTo (target, juce::XmlElement::TextFormat()))
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+
+    // What the loader would refuse is not written.
+    if ((juce::int64) text.getDataSize() > maxBytes)
     {
-        out.message = "The preset could not be written to " + target.getFullPathName()
-                      + ". Check that the folder is not read-only.";
+        out.message = "The settings are too large to be saved as a preset.";
+        return out;
+    }
+
+    const auto written = spcz::files::replaceContents (target, text.getData(), text.getDataSize());
+
+    if (! written.ok)
+    {
+        out.message = "The preset could not be written to " + target.getFullPathName() + ". "
+                      + (spcz::files::isDiskFull (written.error)
+                             ? "The disk is full; free some space and try again."
+                             : "Check that the folder is not read-only.");
         return out;
     }
 

@@ -202,6 +202,24 @@ TEST_P (HostBadInput, OneErrorLineAndNonZeroExit)
     ASSERT_TRUE (temp.file ("text.wav").replaceWithText ("this is not audio at all, just some words in a file"));
     ASSERT_TRUE (temp.file ("empty.state").create());
     ASSERT_TRUE (temp.file ("bad.txt").replaceWithText ("<SpectrumAnalyzer/>"));
+    {
+        // Nesting deep enough to overflow a recursive parser's stack, as a preset and as a state.
+        juce::String nested;
+        for (int i = 0; i < 30000; ++i)
+            nested << "<a>";
+        for (int i = 0; i < 30000; ++i)
+            nested << "</a>";
+        ASSERT_TRUE (temp.file ("deep.spectrumpreset").replaceWithText ("<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>"));
+        juce::MemoryBlock state;
+        juce::MemoryOutputStream out (state, false);
+        const auto text = "<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>";
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        out.flush();
+        ASSERT_TRUE (temp.file ("deep.state").replaceWithData (state.getData(), state.getSize()));
+    }
 
     std::vector<std::string> args;
     for (auto a : GetParam().args)
@@ -246,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "MissingStateFile", { "--fast", "--state-in", "@dir/none.state" }, "state file" },
         BadInput { "EmptyStateFile", { "--fast", "--state-in", "@dir/empty.state" }, "is empty" },
         BadInput { "StateOutInMissingFolder", { "--fast", "--state-out", "@dir/no/such/folder/s.state" }, "does not exist" },
+        BadInput { "DeepState", { "--fast", "--state-in", "@dir/deep.state" }, "state: refused deep.state" },
+        BadInput { "DeepPreset", { "--fast", "--preset", "@dir/deep.spectrumpreset" },
+                   "The preset was not loaded: \"deep.spectrumpreset\" is damaged or incomplete, so it was not loaded." },
         BadInput { "ProgramOutOfRange", { "--fast", "--program", "99" }, "program 99 does not exist" },
         BadInput { "PresetWithWrongExtension", { "--fast", "--preset", "@dir/bad.txt" },
                    "The preset was not loaded: \"bad.txt\" is not a Veyrant Spectrum Analyzer preset." },
@@ -411,12 +432,12 @@ TEST_P (HostBlockSize, TheReadingDoesNotDependOnTheBlockSize)
 
 INSTANTIATE_TEST_SUITE_P (Sizes, HostBlockSize, ::testing::Values (1, 37, 512, 4096, 16384));
 
-TEST (HostProgram, GarbageHostStateIsSurvived)
+TEST (HostProgram, GarbageHostStateIsRefusedWithStatusOne)
 {
     TempFolder temp;
     juce::MemoryBlock noise;
     juce::Random random (42);
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 5000; ++i)
     {
         const auto byte = (char) random.nextInt (256);
         noise.append (&byte, 1);
@@ -428,11 +449,52 @@ TEST (HostProgram, GarbageHostStateIsSurvived)
     {
         const auto r = runHost ({ "--fast", "--seconds", "0.2", "--state-in", temp.path (name) });
         ASSERT_TRUE (r.exited) << name << " ended by signal " << r.signal;
-        EXPECT_EQ (r.status, 0) << name << "\n" << joined (r);
-        // Nothing usable in it: the defaults stand.
-        EXPECT_NE (lineAfter (r, "settings: ").find ("tilt 4.5 DB/OCT, speed 1.4 S, range 90 DB"), std::string::npos)
-            << name << "\n" << r.out;
+        EXPECT_EQ (r.status, 1) << name << "\n" << joined (r);
+        const auto lines = r.errLines();
+        ASSERT_EQ (lines.size(), 1u) << joined (r);
+        EXPECT_NE (lines[0].find ("state: refused " + std::string (name)), std::string::npos) << lines[0];
+        EXPECT_NE (lines[0].find ("settings kept"), std::string::npos) << lines[0];
+        EXPECT_EQ (r.out.find ("state: restored"), std::string::npos) << r.out;
+        EXPECT_TRUE (reportsOf (r, "main").empty()) << r.out;
     }
+}
+
+// --state-out on a real full disk (a 64 KiB memory file system in a private mount namespace;
+// skipped where user namespaces or mounts are not allowed): the error names the full disk, the
+// status is 1, and the state saved before stays whole.
+TEST (HostProgram, StateOutOnAFullDiskFailsAndKeepsTheOldState)
+{
+    TempFolder temp;
+    const auto point = temp.file ("disk");
+    ASSERT_TRUE (point.createDirectory().wasOk());
+
+    const char* script =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77\n"
+        "\"$2\" --fast --seconds 0.1 --program 3 --state-out \"$1/s.state\" >/dev/null 2>&1 || exit 3\n"
+        "cp \"$1/s.state\" \"$1/before\"\n"
+        "dd if=/dev/zero of=\"$1/fill\" bs=4096 >/dev/null 2>&1\n"
+        "\"$2\" --fast --seconds 0.1 --program 5 --state-out \"$1/s.state\" >/dev/null 2>\"$1/../err\"\n"
+        "echo \"status $?\"\n"
+        "cmp -s \"$1/s.state\" \"$1/before\" && echo \"old state whole\"\n"
+        "ls -A \"$1\"\n";
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "unshare", "-rm", "sh", "-c", script, "sh",
+                                                  point.getFullPathName(), SPCZ_HOST_PATH }))
+        << "unshare could not be started";
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    if (child.getExitCode() == 77 || output.contains ("unshare: "))
+        GTEST_SKIP() << "no private memory file system here: " << output;
+
+    ASSERT_TRUE (output.contains ("status 1")) << output;
+    EXPECT_TRUE (output.contains ("old state whole")) << output;
+    EXPECT_EQ (juce::StringArray::fromLines (output.fromFirstOccurrenceOf ("old state whole\n", false, false).trim()),
+               juce::StringArray ("before", "fill", "s.state"))
+        << output;  // no temporary file left
+    const auto err = temp.file ("err").loadFileAsString().trim();
+    EXPECT_TRUE (err.startsWith ("veyrant-host: error: state output")) << err;
+    EXPECT_TRUE (err.contains ("the disk is full")) << err;
+    EXPECT_FALSE (err.contains ("read-only")) << err;
 }
 
 TEST (HostProgram, RealTimeRunsAreNotFasterThanTheSignal)

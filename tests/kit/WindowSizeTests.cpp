@@ -1,12 +1,16 @@
 // The stored window scale and the debounced save after resizing.
 #include "editor/WindowSize.h"
+#include "processor/FileReplace.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -113,6 +117,33 @@ TEST_F (WindowSizeFile, ScaleThatIsNotANumberIsNotWritten)
     windowsize::save (app, std::numeric_limits<float>::quiet_NaN());
     windowsize::save (app, std::numeric_limits<float>::infinity());
     EXPECT_EQ (stored (windowsize::scaleKey), "1.2500");
+}
+
+TEST_F (WindowSizeFile, ASaveTheDiskCutsShortKeepsTheStoredFile)
+{
+    store ("lastPresetFolder", "/tmp/presets");
+    windowsize::save (app, 1.25f);
+    const auto before = windowsize::file (app).loadFileAsString();
+
+    // The disk takes the first 20 bytes and then reports itself full.
+    auto taken = std::make_shared<size_t> (0);
+    spcz::files::testIo.write = [taken] (int fd, const void* data, size_t n) -> long
+    {
+        if (*taken >= 20)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        const auto w = ::write (fd, data, std::min<size_t> (n, 20 - *taken));
+        *taken += (size_t) juce::jmax ((long) 0, (long) w);
+        return (long) w;
+    };
+    windowsize::save (app, 2.0f);
+    spcz::files::testIo = {};
+
+    EXPECT_EQ (windowsize::file (app).loadFileAsString(), before);
+    EXPECT_FLOAT_EQ (windowsize::load (app), 1.25f);
+    EXPECT_EQ (stored ("lastPresetFolder"), "/tmp/presets");
 }
 
 TEST (WindowSizeScales, AreTheMenuScalesInOrder)

@@ -29,6 +29,14 @@ struct PresetFiles : ::testing::Test
         return f;
     }
 
+    // Bytes as they are, valid UTF-8 or not.
+    juce::File writeBytes (const juce::String& name, const std::string& bytes)
+    {
+        auto f = dir.getChildFile (name);
+        f.replaceWithData (bytes.data(), bytes.size());
+        return f;
+    }
+
     juce::String expectedMessage (const juce::File& f, const juce::String& tail)
     {
         return "\"" + f.getFileName() + "\"" + tail;
@@ -81,6 +89,11 @@ TEST (PresetFileNames, SuggestedFileName)
         { "A / B / C", "C" },
         { "  Spaced  ", "Spaced" },
         { "Odd: name?", "Odd name" },
+        { ".", "My preset" },
+        { "..", "My preset" },
+        { "Mix / ..", "My preset" },
+        { " ... ", "My preset" },
+        { "..Kick", "..Kick" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (SPCZPresetFile::suggestedFileName (c.in), juce::String (c.out)) << c.in;
@@ -99,6 +112,7 @@ TEST_F (PresetFiles, EveryCheckMessage)
 {
     const juce::String name ("Veyrant Spectrum Analyzer");
     const auto bigText = validPreset + juce::String::repeatedString (" ", 1048577 - validPreset.getNumBytesAsUTF8());
+    const juce::String damaged (" is damaged or incomplete, so it was not loaded.");
 
     struct Case { const char* label; juce::File file; juce::String tail; };
     const Case cases[] = {
@@ -126,6 +140,29 @@ TEST_F (PresetFiles, EveryCheckMessage)
           " is damaged or incomplete, so it was not loaded." },
         { "self-closed root", write ("Closed.spectrumpreset", "<SpectrumAnalyzer/>"),
           " has no " + name + " settings in it, so it was not loaded." },
+        { "nesting 30000 levels deep", writeBytes ("Deep.spectrumpreset", [] {
+              std::string t = "<SpectrumAnalyzer>";
+              for (int i = 0; i < 30000; ++i) t += "<a>";
+              for (int i = 0; i < 30000; ++i) t += "</a>";
+              return t + "<PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>";
+          }()), damaged },
+        { "a processing instruction followed by text", write ("Pi.spectrumpreset", "<?x?>a"), damaged },
+        { "an unterminated character reference at the very end",
+          write ("Ref.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\" x=\"&#x"), damaged },
+        { "0xFF inside a closing tag",
+          writeBytes ("Ff.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyz\xff" "er>"), damaged },
+        { "an attribute given twice",
+          write ("Twice.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1.0\" value=\"nan\"/></SpectrumAnalyzer>"), damaged },
+        { "document type without entities",
+          write ("Doctype.spectrumpreset", "<!DOCTYPE SpectrumAnalyzer><SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>"), damaged },
+        { "a comment after the root",
+          write ("Comment.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer><!-- x -->"), damaged },
+        { "UTF-16 text", [&] {
+              const auto text = juce::String ("<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>");
+              auto f = dir.getChildFile ("Wide.spectrumpreset");
+              f.replaceWithText (text, true, true, nullptr);
+              return f;
+          }(), damaged },
     };
 
     for (const auto& c : cases)
@@ -152,6 +189,8 @@ TEST_F (PresetFiles, AcceptedFiles)
         write ("Exact.spectrumpreset", exact),
         write ("Trailing.SpectrumPreset", validPreset + "  \n\r\n\t"),
         write ("One.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\" 2 \"/><PARAM id=\"speed\" value=\"x\"/></SpectrumAnalyzer>"),
+        write ("Pi.spectrumpreset", "<SpectrumAnalyzer><?x?>a<PARAM id=\"tilt\" value=\"2\"/></SpectrumAnalyzer>"),
+        write ("Nested.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"2\"><a><b><c/></b></a></PARAM></SpectrumAnalyzer>"),
     };
     ASSERT_EQ (files[1].getSize(), 1048576);
 
@@ -268,6 +307,12 @@ TEST_F (PresetFiles, AValueIsReadFromTheFirstChildWithTheParametersId)
     EXPECT_FLOAT_EQ (plain (p, "tilt"), 2.0f);
     EXPECT_FLOAT_EQ (plain (p, "speed"), 2.5f);  // the first child with the ID, whatever its tag
     EXPECT_FLOAT_EQ (plain (p, "range"), 1.0f);  // that child's value is not a number: the default
+
+    // A number beyond a double's range is no number: the default.
+    gesture (p, "tilt", 1.0f);
+    const auto beyond = write ("Beyond.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1e9999999999\"/></SpectrumAnalyzer>");
+    ASSERT_TRUE (SPCZPresetFile::load (p, beyond).ok);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
 
     // A finite number beyond a float's range is clamped by the parameter's range.
     const auto huge = write ("Huge.spectrumpreset",

@@ -2,6 +2,7 @@
 
 #include "tools/host/AudioFiles.h"
 
+#include "processor/FileReplace.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -247,7 +248,16 @@ bool Session::applyState (Failure& failure)
             failure = { "state file \"" + path + "\" is too large", 1 };
             return false;
         }
-        instance->setStateInformation (data.getData(), (int) data.getSize());
+        // A host hears nothing back from a restore; this program asks the plug-in whether it
+        // took the state, so that a refused state is not reported as restored.
+        if (! spcz->restoreHostState (data.getData(), (int) data.getSize()))
+        {
+            failure = { "state: refused " + opts.stateIn.getFileName() + " (" + juce::String ((juce::int64) data.getSize())
+                            + " bytes): it is not a " + juce::String (SPCZProduct::name)
+                            + " state, or it is damaged; settings kept",
+                        1 };
+            return false;
+        }
         notes.add ("state: restored from " + opts.stateIn.getFileName() + " (" + juce::String ((juce::int64) data.getSize()) + " bytes)");
     }
 
@@ -409,9 +419,12 @@ bool Session::writeState (Failure& failure)
         failure = { "state output folder \"" + opts.stateOut.getParentDirectory().getFullPathName() + "\" does not exist", 1 };
         return false;
     }
-    if (! opts.stateOut.replaceWithData (data.getData(), data.getSize()))
+    // The old file stays whole unless the new state is all on the disk.
+    const auto written = spcz::files::replaceContents (opts.stateOut, data.getData(), data.getSize());
+    if (! written.ok)
     {
-        failure = { "state output \"" + path + "\" cannot be written", 1 };
+        failure = { "state output \"" + path + "\" cannot be written: " + spcz::files::describe (written.error)
+                        + "; the file was left as it was", 1 };
         return false;
     }
     std::printf ("state: saved %d bytes to %s\n", (int) data.getSize(), opts.stateOut.getFileName().toRawUTF8());

@@ -1,0 +1,157 @@
+#include "processor/FileReplace.h"
+
+#include <cerrno>
+#include <cstring>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace spcz::files
+{
+
+bool isDiskFull (int error)
+{
+   #if JUCE_WINDOWS
+    return error == ENOSPC;
+   #else
+    return error == ENOSPC || error == EDQUOT;
+   #endif
+}
+
+juce::String describe (int error)
+{
+    if (isDiskFull (error))
+        return "the disk is full";
+    if (error == EROFS)
+        return "the disk is read-only";
+    if (error == EACCES || error == EPERM)
+        return "permission was denied";
+    return juce::String (std::strerror (error)).toLowerCase();
+}
+
+#if JUCE_WINDOWS
+
+Written replaceContents (const juce::File& target, const void* data, size_t numBytes)
+{
+    juce::TemporaryFile temp (target);
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return { false, EACCES };
+
+        const bool written = out.write (data, numBytes);
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+            return { false, EIO };
+    }
+
+    return temp.overwriteTargetFileWithTemporary() ? Written { true, 0 } : Written { false, EACCES };
+}
+
+#else
+
+namespace
+{
+    long writeSome (int fd, const void* data, size_t n)
+    {
+        return testIo.write ? testIo.write (fd, data, n) : (long) ::write (fd, data, n);
+    }
+
+    int syncFile (int fd)
+    {
+        return testIo.sync ? testIo.sync (fd) : ::fsync (fd);
+    }
+
+    // A new file beside target that nobody else has opened: ".name.<random>.tmp".
+    int createTemporary (const juce::File& target, juce::String& path)
+    {
+        auto& random = juce::Random::getSystemRandom();
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            path = target.getSiblingFile ("." + target.getFileName() + "."
+                                          + juce::String::toHexString (random.nextInt64()) + ".tmp")
+                       .getFullPathName();
+            const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+
+        errno = EEXIST;
+        return -1;
+    }
+}
+
+Written replaceContents (const juce::File& target, const void* data, size_t numBytes)
+{
+    juce::String tempPath;
+    int fd = createTemporary (target, tempPath);
+
+    if (fd < 0)
+        return { false, errno };
+
+    const auto fail = [&] (int error)
+    {
+        if (fd >= 0)
+            ::close (fd);
+        ::unlink (tempPath.toRawUTF8());
+        return Written { false, error };
+    };
+
+    struct stat existing {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+        ::fchmod (fd, existing.st_mode & 07777);  // best effort: the bytes matter more
+
+    auto* p = static_cast<const char*> (data);
+    auto left = numBytes;
+
+    while (left > 0)
+    {
+        const auto n = writeSome (fd, p, left);
+
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return fail (errno);
+        }
+
+        if (n == 0)
+            return fail (ENOSPC);  // nothing taken and no reason given: the disk took no more
+
+        p += n;
+        left -= (size_t) n;
+    }
+
+    if (syncFile (fd) != 0)
+        return fail (errno);
+
+    const int closed = ::close (fd);
+    fd = -1;
+
+    if (closed != 0)
+        return fail (errno);
+
+    if (::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail (errno);
+
+    // The rename itself reaches the disk with the folder; a failure here loses nothing.
+    const int dir = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
+
+    return { true, 0 };
+}
+
+#endif
+
+} // namespace spcz::files
