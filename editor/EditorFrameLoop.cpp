@@ -131,9 +131,22 @@ void VantleEditor::timerCallback()
             stopTimer();
     }
 
-    knobsDirty.exchange (false);
+    if (knobsDirty.exchange (false))
+        for (auto* k : { tiltKnob.get(), speedKnob.get() })
+            if (k != nullptr)
+                k->repaint();
 
     refreshKeys();
+
+    // Learn marks: the knob whose MIDI learn is pending shows its ring until the learn is done.
+    const bool learned = processor.midiLearn.state.load() == MidiLearnManager::learned;
+    auto* learningKnob = learned ? nullptr : knob (learnTarget);
+    for (auto* k : { tiltKnob.get(), speedKnob.get() })
+        if (k != nullptr && k->learning != (k == learningKnob))
+        {
+            k->learning = k == learningKnob;
+            k->repaint();
+        }
 }
 
 //==============================================================================
@@ -423,6 +436,34 @@ void VantleEditor::refreshKeys()
             presetField.tag = tag;
             presetField.repaint();
         }
+    }
+
+    {
+        const auto settings = processor.readSettings();
+        auto follow = [] (juce::Button& key, bool on)
+        {
+            if (key.getToggleState() != on)
+                key.setToggleState (on, juce::dontSendNotification);
+        };
+        follow (peakKey, settings.peak);
+        follow (refKey, settings.ref);
+        follow (freezeKey, processor.frozen.load());
+        resetKey.setEnabled (settings.peak);
+
+        auto select = [] (spczkit::ChoiceKeys* row, int index)
+        {
+            if (row == nullptr)
+                return;
+            index = juce::jlimit (0, std::max (row->labels.size() - 1, 0), index);
+            if (row->selected != index)
+            {
+                row->selected = index;
+                row->repaint();
+            }
+        };
+        select (rangeKeys.get(), settings.range);
+        select (resolutionKeys.get(), settings.resolution);
+        select (sourceKeys.get(), (int) settings.source);
     }
 
     {

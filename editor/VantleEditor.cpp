@@ -1,6 +1,7 @@
 #include "editor/VantleEditor.h"
 
 #include "editor/EmbeddedResource.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -187,6 +188,10 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
       inMeter (fonts, "IN"),
       refMeter (fonts, "REF"),
       engageKey (fonts),
+      peakKey (kitFonts, (vantlekit::Finish) finish, "Peak", "PEAK", vantle::palette().accent, true),
+      resetKey (kitFonts, (vantlekit::Finish) finish, "Reset", "RESET", vantle::palette().accent, false),
+      refKey (kitFonts, (vantlekit::Finish) finish, "Ref", "REF", vantle::palette().accent, true),
+      freezeKey (kitFonts, (vantlekit::Finish) finish, "Freeze", "FREEZE", vantle::palette().accent, true),
       tooltips (this, tipDelayMs)
 {
     const auto& colours = vantle::palette();
@@ -226,6 +231,15 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     readout->setBounds (readoutBox);
     readout->setTooltip (Tips::readout);
     content.addAndMakeVisible (*readout);
+
+    makeChoice (rangeKeys, "range", SPCZParams::rangeNames(), rangeBox, Tips::range, Tips::rangeChoices());
+    makeChoice (resolutionKeys, "resolution", SPCZParams::resolutionNames(), resolutionBox, Tips::resolution,
+                Tips::resolutionChoices());
+    makeKnob (tiltKnob, "tilt", "Tilt", { 96.0f, 498.0f }, Tips::tilt);
+    tiltKnob->valueText = [] (double v) { return SPCZParams::tiltText ((float) v); };
+    makeKnob (speedKnob, "speed", "Speed", { 244.0f, 498.0f }, Tips::speed);
+    speedKnob->valueText = [] (double v) { return SPCZParams::speedText ((float) v); };
+    makeChoice (sourceKeys, "source", SPCZParams::sourceNames(), sourceBox, Tips::source, Tips::sourceChoices());
 
     launchMenu = [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
     {
@@ -279,6 +293,31 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     engageKey.onContext = [this] { showLearnMenu ("bypass"); };
 
     bypassParam = processor.apvts.getParameter ("bypass");
+
+    for (auto* key : { &peakKey, &resetKey, &refKey, &freezeKey })
+        content.addAndMakeVisible (*key);
+
+    peakKey.setBounds (peakBox);
+    peakKey.onClick = [this] { toggleParam ("peak"); };
+    peakKey.onContextClick = [this] { showLearnMenu ("peak"); };
+    peakKey.setTooltip (Tips::peak);
+
+    resetKey.setBounds (resetBox);
+    resetKey.onClick = [this] { processor.resetPeaks(); };
+    resetKey.setTooltip (Tips::reset);
+
+    refKey.setBounds (refBox);
+    refKey.onClick = [this] { toggleParam ("ref"); };
+    refKey.onContextClick = [this] { showLearnMenu ("ref"); };
+    refKey.setTooltip (Tips::ref);
+
+    freezeKey.setBounds (freezeBox);
+    freezeKey.onClick = [this]
+    {
+        processor.frozen.store (! processor.frozen.load());
+        refreshKeys();
+    };
+    freezeKey.setTooltip (Tips::freeze);
 
     for (auto* parameter : processor.getParameters())
         parameter->addListener (this);
@@ -358,6 +397,53 @@ void VantleEditor::resized()
         saveSize.restart();
 
     updateTimer();
+}
+
+void VantleEditor::makeChoice (std::unique_ptr<spczkit::ChoiceKeys>& row, const char* paramID, juce::StringArray labels,
+                               juce::Rectangle<int> box, juce::String tooltip, juce::StringArray choiceTips)
+{
+    auto* parameter = processor.apvts.getParameter (paramID);
+    jassert (parameter != nullptr);
+
+    row = std::make_unique<spczkit::ChoiceKeys> (kitFonts, (vantlekit::Finish) finish, parameter->getName (32),
+                                                 std::move (labels), vantle::palette().accent);
+    row->choiceTips = std::move (choiceTips);
+    row->setTooltip (tooltip);
+    row->setBounds (box);
+    row->onChange = [this, paramID] (int index)
+    {
+        setParam (paramID, (float) index);
+        refreshKeys();
+    };
+    row->onContextClick = [this, paramID] { showLearnMenu (paramID); };
+    content.addAndMakeVisible (*row);
+}
+
+void VantleEditor::makeKnob (std::unique_ptr<spczkit::RoomKnob>& knobSlot, const char* paramID, juce::String name,
+                             juce::Point<float> centre, juce::String tooltip)
+{
+    knobSlot = std::make_unique<spczkit::RoomKnob> (kitFonts, (vantlekit::Finish) finish, vantlekit::KnobSize::medium,
+                                                    name, vantle::palette().accent, centre, 72.0f);
+    knobSlot->setTooltip (tooltip);
+    knobSlot->history = &processor.undo;
+
+    auto* parameter = processor.apvts.getParameter (paramID);
+    jassert (parameter != nullptr);
+    attachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*parameter, *knobSlot, nullptr));
+
+    knobSlot->setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
+                                         juce::ModifierKeys::altModifier);
+    knobSlot->onContextClick = [this, paramID] (const juce::MouseEvent&) { showLearnMenu (paramID); };
+    content.addAndMakeVisible (*knobSlot);
+}
+
+spczkit::RoomKnob* VantleEditor::knob (const juce::String& paramID) const
+{
+    if (paramID == "tilt")
+        return tiltKnob.get();
+    if (paramID == "speed")
+        return speedKnob.get();
+    return nullptr;
 }
 
 void VantleEditor::setScale (float scale)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "editor/LogoView.h"
+#include "editor/ProductWidgets.h"
 #include "editor/Readout.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumView.h"
@@ -162,6 +163,10 @@ public:
     const juce::String& pendingLearn() const noexcept { return learnTarget; }
 
     //==============================================================================
+    // The knob of a parameter: "tilt" and "speed" have one, any other identifier none.
+    spczkit::RoomKnob* knob (const juce::String& paramID) const;
+
+    //==============================================================================
     // Resizes the editor to `scale` (clamped to 0.75..2.0) times the design size.
     void setScale (float scale);
 
@@ -276,6 +281,12 @@ public:
 private:
     friend struct VantleEditorProbe;
 
+    // Builds one choice row or one knob of a parameter, wires it and adds it to the canvas.
+    void makeChoice (std::unique_ptr<spczkit::ChoiceKeys>& row, const char* paramID, juce::StringArray labels,
+                     juce::Rectangle<int> box, juce::String tooltip, juce::StringArray choiceTips);
+    void makeKnob (std::unique_ptr<spczkit::RoomKnob>& knob, const char* paramID, juce::String name,
+                   juce::Point<float> centre, juce::String tooltip);
+
     // EditorFrameLoop.cpp
     void updateTimer();
     void refreshSpectrum (double seconds, float refPeak);
@@ -318,12 +329,16 @@ private:
     std::unique_ptr<motion::LogoView> logo;
     std::unique_ptr<spczkit::SpectrumView> view;
     std::unique_ptr<spczkit::Readout> readout;
+    std::unique_ptr<spczkit::RoomKnob> tiltKnob, speedKnob;
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;  // destroyed before the knobs
+    std::unique_ptr<spczkit::ChoiceKeys> rangeKeys, resolutionKeys, sourceKeys;
 
     vantle::DarkKey menuKey, saveKey, previousKey, nextKey, aKey, bKey, copyKey, undoKey, redoKey,
                     settingsKey, helpKey;
     vantle::PresetField presetField;
     vantle::LedMeter inMeter, refMeter;
     vantle::EngageKey engageKey;
+    spczkit::FootKey peakKey, resetKey, refKey, freezeKey;
 
     juce::TooltipWindow tooltips;
 
