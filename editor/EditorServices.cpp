@@ -2,10 +2,10 @@
 // "Check for updates…" and the settings menu's "Third-party notices…".
 #include "editor/VantleEditor.h"
 
-// The preset menu's "Check for updates…" item. Not connected yet: the editor has no update
-// checker so far.
+// The preset menu's "Check for updates…" item: the update service's card shows the rest.
 void VantleEditor::checkForUpdates()
 {
+    updates.checkNow();
 }
 
 // Adds the settings menu's "Third-party notices…" item (after a separator) when the editor has

@@ -192,7 +192,8 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
       resetKey (kitFonts, (vantlekit::Finish) finish, "Reset", "RESET", vantle::palette().accent, false),
       refKey (kitFonts, (vantlekit::Finish) finish, "Ref", "REF", vantle::palette().accent, true),
       freezeKey (kitFonts, (vantlekit::Finish) finish, "Freeze", "FREEZE", vantle::palette().accent, true),
-      tooltips (this, tipDelayMs)
+      tooltips (this, tipDelayMs),
+      updates ("SpectrumAnalyzer", "1.0.0", *this, nullptr)
 {
     const auto& colours = vantle::palette();
 

@@ -23,6 +23,7 @@
 #include "kit/KitLookAndFeel.h"
 #include "kit/LedMeter.h"
 #include "platform/Opener.h"
+#include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -367,6 +368,9 @@ private:
 
     SaveSize saveSize;
     bool sizeLoaded = false;
+
+    // The update service; its card covers the editor while it shows.
+    talmsamples::update::UpdateChecker updates;
 
     // Chooser, message and opener state.
     std::unique_ptr<juce::FileChooser> chooser;

@@ -1,0 +1,106 @@
+#include "UpdateTestSupport.h"
+
+namespace updatetest
+{
+
+namespace
+{
+juce::File tool()
+{
+    return juce::File (SPCZ_BINARY_DIR).getChildFile ("bin/veyrant-signlist");
+}
+
+juce::String run (const juce::StringArray& args)
+{
+    juce::ChildProcess p;
+    if (! p.start (args, juce::ChildProcess::wantStdOut))
+        return {};
+    auto out = p.readAllProcessOutput();
+    p.waitForProcessToFinish (10000);
+    return p.getExitCode() == 0 ? out : juce::String();
+}
+} // namespace
+
+juce::File testSeed()
+{
+    return juce::File (SPCZ_SOURCE_DIR).getChildFile ("tests/update/test-list-seed.hex");
+}
+
+juce::File otherSeed()
+{
+    return juce::File (SPCZ_SOURCE_DIR).getChildFile ("tests/update/other-seed.hex");
+}
+
+std::array<uint8_t, 32> publicKeyOf (const juce::File& seed)
+{
+    const auto hex = run ({ tool().getFullPathName(), "public", seed.getFullPathName() })
+                         .upToFirstOccurrenceOf ("\n", false, false).trim();
+    std::array<uint8_t, 32> key {};
+    for (int i = 0; i < 32 && hex.length() == 64; ++i)
+        key[(size_t) i] = (uint8_t) hex.substring (i * 2, i * 2 + 2).getHexValue32();
+    return key;
+}
+
+juce::String signedList (const juce::String& text, const juce::File& seed)
+{
+    juce::TemporaryFile file (".json");
+    file.getFile().replaceWithText (text);
+    return run ({ tool().getFullPathName(), "sign", seed.getFullPathName(), file.getFile().getFullPathName() });
+}
+
+juce::String payload (const juce::String& version, const std::function<void (PayloadParts&)>& edit)
+{
+    auto* root = new juce::DynamicObject();
+    juce::var rootVar (root);
+    root->setProperty ("schema", 1);
+    root->setProperty ("issued", "2026-12-01");
+    root->setProperty ("allowed_hosts", juce::Array<juce::var> { "downloads.talmsamples.com" });
+
+    auto* products = new juce::DynamicObject();
+    root->setProperty ("products", juce::var (products));
+    auto* product = new juce::DynamicObject();
+    products->setProperty ("SpectrumAnalyzer", juce::var (product));
+    product->setProperty ("name", "Veyrant Spectrum Analyzer");
+    product->setProperty ("notes", "Faster drawing.\nA new colour.");
+    product->setProperty ("page", "https://talmsamples.com/spectrum");
+    product->setProperty ("version", version);
+    auto* platforms = new juce::DynamicObject();
+    product->setProperty ("platforms", juce::var (platforms));
+
+    juce::DynamicObject* linuxInstaller = nullptr;
+    for (auto key : { "linux-x64", "mac-universal", "win-x64" })
+    {
+        auto* installer = new juce::DynamicObject();
+        platforms->setProperty (key, juce::var (installer));
+        installer->setProperty ("url", juce::String ("https://downloads.talmsamples.com/spectrum/") + key);
+        installer->setProperty ("size", 1234);
+        installer->setProperty ("sha256", juce::String::repeatedString ("ab", 32));
+        installer->setProperty ("min_os", "");
+        if (juce::String (key) == "linux-x64")
+            linuxInstaller = installer;
+    }
+
+    if (edit)
+    {
+        PayloadParts parts { *root, *product, *platforms, *linuxInstaller };
+        edit (parts);
+    }
+    return juce::JSON::toString (rootVar);
+}
+
+juce::String externalSha256 (const juce::MemoryBlock& data)
+{
+    juce::TemporaryFile file;
+    file.getFile().replaceWithData (data.getData(), data.getSize());
+    return run ({ "sha256sum", file.getFile().getFullPathName() }).upToFirstOccurrenceOf (" ", false, false).trim();
+}
+
+juce::File freshFolder (const juce::String& name)
+{
+    auto f = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                 .getChildFile ("update-tests").getNonexistentChildFile (name, "", false);
+    f.createDirectory();
+    return f;
+}
+
+} // namespace updatetest

@@ -1,0 +1,43 @@
+// Shared pieces of the update tests: signed lists made by the signing tool, a payload builder,
+// and the keys of the committed test seeds.
+#pragma once
+
+#include "update/UpdateList.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <functional>
+
+namespace updatetest
+{
+
+juce::File testSeed();   // the seed the test lists are signed with
+juce::File otherSeed();  // a second seed, for lists signed with the wrong key
+
+/** The public key of a seed, as the signing tool prints it. */
+std::array<uint8_t, 32> publicKeyOf (const juce::File& seed);
+
+/** The update list the signing tool writes for `payload`. */
+juce::String signedList (const juce::String& payload, const juce::File& seed = testSeed());
+
+/** A valid payload: hosts ["downloads.talmsamples.com"], product "SpectrumAnalyzer" at `version`
+    with installers for "linux-x64", "mac-universal" and "win-x64" (1234 bytes each). `edit` may
+    change the parsed objects before the text is written. */
+struct PayloadParts
+{
+    juce::DynamicObject& root;
+    juce::DynamicObject& product;
+    juce::DynamicObject& platforms;
+    juce::DynamicObject& installer;  // the "linux-x64" one
+};
+juce::String payload (const juce::String& version = "1.1.0",
+                      const std::function<void (PayloadParts&)>& edit = {});
+
+/** 64 lower-case hex digits of the SHA-256 of `data`, from the system's sha256sum. */
+juce::String externalSha256 (const juce::MemoryBlock& data);
+
+/** A folder of its own under the test's temporary HOME. */
+juce::File freshFolder (const juce::String& name);
+
+} // namespace updatetest

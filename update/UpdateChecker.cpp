@@ -1,0 +1,426 @@
+#include "update/UpdateChecker.h"
+
+#include "update/DownloadFolder.h"
+#include "update/SystemOpen.h"
+#include "update/UpdateCard.h"
+
+namespace talmsamples::update
+{
+
+namespace
+{
+const char* const checkFailedTitle = "Couldn't check for updates";
+constexpr int maxListBytes = 1048576;
+constexpr int stopTimeoutMs = 8000;
+} // namespace
+
+//==============================================================================
+UpdateChecker::Job::Job (std::function<void (Job&)> w, int g, juce::WeakReference<UpdateChecker> o)
+    : juce::Thread ("Talm Samples updater"), work (std::move (w)), generation (g), owner (std::move (o))
+{
+}
+
+UpdateChecker::Job::~Job() = default;
+
+void UpdateChecker::Job::run()
+{
+    if (work)
+        work (*this);
+}
+
+//==============================================================================
+UpdateChecker::UpdateChecker (juce::String key, juce::String v, juce::Component& h,
+                              juce::LookAndFeel* lnf, Settings s)
+    : productKey (std::move (key)), version (std::move (v)), host (h), lookAndFeel (lnf),
+      settings (std::move (s))
+{
+    // The weak-reference master is made lazily by the framework, without a lock: make it here,
+    // on the message thread, before any job can copy a reference.
+    juce::WeakReference<UpdateChecker> first (this);
+    juce::ignoreUnused (first);
+    host.addComponentListener (this);
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    stopJob();
+    host.removeComponentListener (this);
+    if (card != nullptr)
+        host.removeChildComponent (card.get());
+    masterReference.clear();
+    job.reset();
+    card.reset();
+}
+
+void UpdateChecker::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized && card != nullptr)
+        card->setBounds (host.getLocalBounds());
+}
+
+//==============================================================================
+void UpdateChecker::startJob (std::function<void (Job&)> work)
+{
+    stopJob();
+    generation += 1;
+    job = std::make_unique<Job> (std::move (work), generation, juce::WeakReference<UpdateChecker> (this));
+    job->startThread();
+}
+
+void UpdateChecker::stopJob()
+{
+    if (job == nullptr)
+        return;
+    job->signalThreadShouldExit();
+    job->connection.cancel();
+    // Every blocking step of a job notices the request within this time. A worker that still has
+    // not ended is let go rather than killed (it may hold a lock of the network library); it can
+    // no longer reach the checker: its results carry an old generation and a weak reference.
+    if (job->waitForThreadToExit (stopTimeoutMs))
+        job.reset();
+    else
+        job.release();
+    generation += 1;
+}
+
+void UpdateChecker::post (Job& j, std::function<void (UpdateChecker&)> result)
+{
+    auto owner = j.owner;
+    const int generationThen = j.generation;
+    juce::MessageManager::callAsync ([owner, generationThen, result = std::move (result)]
+    {
+        if (auto* checker = owner.get())
+            if (checker->generation == generationThen)
+                result (*checker);
+    });
+}
+
+void UpdateChecker::fail (const juce::String& title, const juce::String& text)
+{
+    errorTitle = title;
+    errorText = text;
+    phase = failed;
+    showCard();
+}
+
+//==============================================================================
+bool UpdateChecker::urlAllowedForManifest (const juce::String& url)
+{
+    return urlAllowed (url, { juce::URL (url).getDomain().toLowerCase() });
+}
+
+void UpdateChecker::checkNow()
+{
+    if (isBusy (phase))
+    {
+        showCard();
+        return;
+    }
+
+    const auto parsed = Version::parse (version);
+    if (! parsed)
+    {
+        fail (checkFailedTitle, "This build's version (" + version + ") is not a version number.");
+        return;
+    }
+
+    release = {};
+    allowedHosts.clear();
+    downloaded = juce::File();
+    phase = checking;
+    showCard();
+
+    const auto address = settings.manifestUrl;
+    const auto publicKey = settings.publicKey;
+    const auto platform = settings.platform;
+    const auto systemVersion = thisOsVersion();
+    const auto key = productKey;
+    const auto current = *parsed;
+
+    startJob ([=] (Job& j)
+    {
+        const auto noAnswer = [&j] (const juce::String& error)
+        {
+            post (j, [error] (UpdateChecker& c)
+            {
+                c.fail (checkFailedTitle, "No answer from the update server (" + error
+                                              + "). Check your internet connection and try again, or get the "
+                                                "latest version from the download page.");
+            });
+        };
+
+        // The address is checked before anything is sent to it.
+        if (! urlAllowedForManifest (address))
+        {
+            noAnswer ("the update address is not https");
+            return;
+        }
+
+        const auto got = j.connection.get (address, maxListBytes);
+        if (j.connection.isCancelled())
+            return;
+
+        if (got.status != 200 || got.error.isNotEmpty())
+        {
+            noAnswer (got.error.isNotEmpty() ? got.error : "the update server answered " + juce::String (got.status));
+            return;
+        }
+
+        const auto opened = openManifest (got.body.toString(), publicKey);
+        if (opened.refusal != none)
+        {
+            const auto why = opened.why;
+            post (j, [why] (UpdateChecker& c)
+            {
+                c.fail (checkFailedTitle, "The update information could not be verified (" + why
+                                              + "), so nothing was downloaded. Please get the latest version "
+                                                "from the download page.");
+            });
+            return;
+        }
+
+        const auto verdict = evaluate (opened.manifest, key, current, platform.key, systemVersion);
+        const auto hosts = opened.manifest.allowedHosts;
+        post (j, [verdict, hosts, platform, systemVersion] (UpdateChecker& c)
+        {
+            c.allowedHosts = hosts;
+            c.checked (verdict, platform, systemVersion);
+        });
+    });
+}
+
+void UpdateChecker::checked (const Verdict& verdict, const Platform& platform,
+                             const std::optional<Version>& systemVersion)
+{
+    release = verdict.release;
+    installer = verdict.installer;
+    const auto os = platform.system;
+
+    switch (verdict.kind)
+    {
+        case Verdict::upToDate:
+        case Verdict::unknownProduct:
+            phase = upToDate;
+            showCard();
+            break;
+        case Verdict::available:
+            phase = available;
+            showCard();
+            break;
+        case Verdict::noInstaller:
+            fail ("Version " + release.version.toString() + " is available",
+                  "There is no installer for " + os + " in this update yet. Please get it from the download page.");
+            break;
+        case Verdict::needsNewerSystem:
+            fail ("Version " + release.version.toString() + " needs a newer " + os,
+                  "It needs " + os + " " + installer.minOs + " or later"
+                      + (systemVersion ? ", and this computer has " + systemVersion->toString() : juce::String())
+                      + ". The version you have keeps working.");
+            break;
+    }
+}
+
+//==============================================================================
+void UpdateChecker::showCard()
+{
+    if (card == nullptr)
+    {
+        card = std::make_unique<Overlay> (*this);
+        if (lookAndFeel != nullptr)
+            card->setLookAndFeel (lookAndFeel);
+    }
+
+    if (phase == hidden)
+    {
+        card->setVisible (false);
+        return;
+    }
+
+    if (card->getParentComponent() != &host)
+        host.addChildComponent (card.get());
+    card->setBounds (host.getLocalBounds());
+    card->setVisible (true);
+    card->toFront (false);
+    card->configure();
+}
+
+void UpdateChecker::closeCard()
+{
+    if (isBusy (phase))
+        stopJob();
+    phase = hidden;
+    if (card != nullptr)
+        card->setVisible (false);
+}
+
+void UpdateChecker::primaryClicked()
+{
+    if (phase == available)
+        startDownload();
+    else if (phase == ready)
+        openInstaller();
+    else if (phase == failed)
+    {
+        openDownloadPage();
+        closeCard();
+    }
+    else
+        closeCard();
+}
+
+void UpdateChecker::hashRefused()
+{
+    fail ("The download could not be verified",
+          "It did not match the signed update information, so it was deleted and not opened. Try again, "
+          "or get the installer from the download page.");
+}
+
+//==============================================================================
+void UpdateChecker::startDownload()
+{
+    const auto chosen = installer;
+    const auto key = productKey;
+    const auto releaseVersion = release.version;
+    const auto platform = settings.platform;
+    const auto base = settings.downloadBase;
+    const bool allowed = urlAllowed (chosen.url, allowedHosts);
+
+    received = 0;
+    fraction = 0.0;
+    phase = downloading;
+    showCard();
+
+    startJob ([=] (Job& j)
+    {
+        if (! allowed)
+        {
+            post (j, [] (UpdateChecker& c) { c.fail ("Download refused", "The installer's address is not one we trust."); });
+            return;
+        }
+
+        const auto didNotFinish = [&j] (const juce::String& reason)
+        {
+            post (j, [reason] (UpdateChecker& c)
+            {
+                c.fail ("The download didn't finish",
+                        "The update could not be downloaded (" + reason + "). Nothing was installed. Try again, "
+                        "or get the installer from the download page.");
+            });
+        };
+
+        removeEarlierDownloads (base, key);
+        const auto prepared = prepareDownloadBase (base);
+        if (prepared.failed())
+        {
+            didNotFinish (prepared.getErrorMessage());
+            return;
+        }
+        const auto folder = makeDownloadFolder (base, key);
+        if (folder == juce::File())
+        {
+            didNotFinish ("could not write to " + base.getFullPathName());
+            return;
+        }
+        const LiveDownload live (folder);
+        const auto target = folder.getChildFile (installerFileName (key, releaseVersion, platform));
+
+        auto lastReport = juce::Time::getMillisecondCounter() - 1000u;
+        const auto size = chosen.size;
+        const auto progress = [&j, &lastReport, size] (juce::int64 bytes)
+        {
+            if (j.threadShouldExit())
+                return false;
+            const auto now = juce::Time::getMillisecondCounter();
+            if (! progressReportDue (now, lastReport, bytes, size))
+                return true;
+            lastReport = now;
+            post (j, [bytes, size] (UpdateChecker& c)
+            {
+                c.received = bytes;
+                c.fraction = size < 1 ? 0.0 : (double) bytes / (double) size;
+                if (c.card != nullptr)
+                    c.card->refreshProgress();
+            });
+            return true;
+        };
+
+        const auto got = j.connection.download (chosen.url, target, chosen.size, progress);
+        if (j.connection.isCancelled())
+        {
+            folder.deleteRecursively();
+            return;
+        }
+        if (got.status != 200 || got.error.isNotEmpty())
+        {
+            folder.deleteRecursively();
+            didNotFinish (got.error.isNotEmpty() ? got.error : "the update server answered " + juce::String (got.status));
+            return;
+        }
+
+        post (j, [] (UpdateChecker& c) { c.phase = verifying; c.showCard(); });
+
+        const bool ok = fileMatches (target, chosen.size, chosen.sha256, [&j] { return j.stopping(); });
+        if (j.stopping())
+        {
+            folder.deleteRecursively();
+            return;
+        }
+        if (ok)
+        {
+            post (j, [target] (UpdateChecker& c) { c.downloaded = target; c.phase = ready; c.showCard(); });
+            return;
+        }
+        folder.deleteRecursively();
+        post (j, [] (UpdateChecker& c) { c.hashRefused(); });
+    });
+}
+
+void UpdateChecker::openInstaller()
+{
+    const auto file = downloaded;
+    const auto chosen = installer;
+    const auto platform = settings.platform;
+    const int waitMs = settings.openerWaitMs;
+    phase = verifying;
+    showCard();
+
+    startJob ([=] (Job& j)
+    {
+        // Checked again right before it is opened: a file changed since the download is never opened.
+        const bool ok = fileMatches (file, chosen.size, chosen.sha256, [&j] { return j.stopping(); });
+        if (j.stopping())
+            return;
+        const auto error = ok ? launchInstaller (file, platform, waitMs, [&j] { return j.stopping(); })
+                              : juce::String();
+        post (j, [ok, error, file] (UpdateChecker& c)
+        {
+            if (! ok)
+            {
+                if (file.getParentDirectory().isAChildOf (c.settings.downloadBase))
+                    file.getParentDirectory().deleteRecursively();
+                c.downloaded = juce::File();
+                c.hashRefused();
+            }
+            else if (error.isEmpty())
+            {
+                c.phase = installerOpen;
+                c.showCard();
+            }
+            else
+            {
+                c.fail ("The installer didn't open",
+                        error + ". It is saved at " + file.getFullPathName()
+                            + " -- you can open it from there, or get it from the download page.");
+            }
+        });
+    });
+}
+
+void UpdateChecker::openDownloadPage()
+{
+    // Only an https page is opened; the opener refuses anything else.
+    const auto page = release.page.startsWith ("https://") ? release.page : settings.fallbackPage;
+    pageOpener.openAddress (page, {});
+}
+
+} // namespace talmsamples::update
