@@ -1,0 +1,239 @@
+// The checker's job discipline and its check texts, away from the network: results of an old job
+// are dropped, a destroyed checker receives nothing, and each verdict shows its card texts.
+#include "LoopbackServer.h"
+#include "UpdateTestSupport.h"
+
+#include "tests/support/MessageLoop.h"
+#include "update/UpdateCard.h"
+#include "update/UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace talmsamples::update;
+using testsupport::pump;
+using testsupport::waitFor;
+using updatetest::LoopbackServer;
+
+namespace
+{
+struct Host
+{
+    Host() { component.setSize (960, 600); }
+    juce::Component component;
+};
+
+Settings testSettings()
+{
+    auto s = Settings::builtIn();
+    s.publicKey = updatetest::publicKeyOf (updatetest::testSeed());
+    s.downloadBase = updatetest::freshFolder ("base").getChildFile ("Talm Samples Updates");
+    return s;
+}
+
+const juce::String noAnswerEnd = "). Check your internet connection and try again, or get the latest version from the download page.";
+} // namespace
+
+TEST (Checker, ABuildVersionThatDoesNotParseStartsNoRequest)
+{
+    LoopbackServer server ([] (const std::string&) { return LoopbackServer::Reply {}; });
+    Host host;
+    auto settings = testSettings();
+    settings.manifestUrl = server.url ("/updates/manifest.json");
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0-beta", host.component, nullptr, settings);
+    checker.checkNow();
+    EXPECT_EQ (checker.phase, UpdateChecker::failed);
+    EXPECT_EQ (checker.errorTitle, "Couldn't check for updates");
+    EXPECT_EQ (checker.errorText, "This build's version (1.0.0-beta) is not a version number.");
+    EXPECT_FALSE (checker.hasJob());
+    ASSERT_NE (checker.getCard(), nullptr);
+    EXPECT_TRUE (checker.getCard()->isVisible());
+    pump (100);
+    EXPECT_TRUE (server.requests().empty());
+}
+
+TEST (Checker, AnAddressThatIsNotHttpsIsRefusedBeforeConnecting)
+{
+    LoopbackServer server ([] (const std::string&) { return LoopbackServer::Reply {}; });
+    Host host;
+    auto settings = testSettings();
+    settings.manifestUrl = server.url ("/updates/manifest.json");
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
+    checker.checkNow();
+    EXPECT_EQ (checker.phase, UpdateChecker::checking);
+    ASSERT_TRUE (waitFor ([&] { return checker.phase == UpdateChecker::failed; }));
+    EXPECT_EQ (checker.errorTitle, "Couldn't check for updates");
+    EXPECT_EQ (checker.errorText, "No answer from the update server (the update address is not https" + noAnswerEnd);
+    EXPECT_TRUE (server.requests().empty()) << "the address was contacted";
+}
+
+TEST (Checker, CheckingAgainWhileBusyOnlyBringsBackTheCard)
+{
+    Host host;
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+    for (auto busy : { UpdateChecker::checking, UpdateChecker::downloading, UpdateChecker::verifying })
+    {
+        checker.phase = busy;
+        const int before = checker.currentGeneration();
+        checker.checkNow();
+        EXPECT_EQ (checker.phase, busy);
+        EXPECT_EQ (checker.currentGeneration(), before) << "a job was started or stopped";
+        ASSERT_NE (checker.getCard(), nullptr);
+        EXPECT_TRUE (checker.getCard()->isVisible());
+        checker.getCard()->setVisible (false);
+    }
+}
+
+TEST (CheckerJobs, RunOnAThreadNamedTalmSamplesUpdater)
+{
+    Host host;
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+    juce::String name;
+    std::atomic<bool> onMessageThread { true };
+    checker.startJob ([&] (UpdateChecker::Job& job)
+    {
+        name = juce::Thread::getCurrentThread()->getThreadName();
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        UpdateChecker::post (job, [] (UpdateChecker& c) { c.errorTitle = "posted"; });
+    });
+    ASSERT_TRUE (waitFor ([&] { return checker.errorTitle == "posted"; }));
+    EXPECT_EQ (name, "Talm Samples updater");
+    EXPECT_FALSE (onMessageThread.load());
+}
+
+TEST (CheckerJobs, AResultOfAnOldGenerationIsDropped)
+{
+    Host host;
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+    std::atomic<bool> firstPosted { false };
+    juce::StringArray ran;
+    checker.startJob ([&] (UpdateChecker::Job& job)
+    {
+        UpdateChecker::post (job, [&] (UpdateChecker&) { ran.add ("first"); });
+        firstPosted = true;
+    });
+    // The first result waits in the message queue while the next job starts.
+    while (! firstPosted)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    checker.startJob ([&] (UpdateChecker::Job& job)
+    {
+        UpdateChecker::post (job, [&] (UpdateChecker&) { ran.add ("second"); });
+        UpdateChecker::post (job, [&] (UpdateChecker&) { ran.add ("third"); });
+    });
+    ASSERT_TRUE (waitFor ([&] { return ran.contains ("third"); }));
+    pump (50);
+    EXPECT_EQ (ran, (juce::StringArray { "second", "third" }));
+}
+
+TEST (CheckerJobs, ClosingTheCardDropsTheRunningJobsResults)
+{
+    Host host;
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+    std::atomic<bool> posted { false };
+    bool ran = false;
+    checker.phase = UpdateChecker::checking;
+    checker.startJob ([&] (UpdateChecker::Job& job)
+    {
+        UpdateChecker::post (job, [&] (UpdateChecker&) { ran = true; });
+        posted = true;
+    });
+    while (! posted)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    checker.closeCard();
+    EXPECT_EQ (checker.phase, UpdateChecker::hidden);
+    EXPECT_FALSE (checker.hasJob());
+    pump (100);
+    EXPECT_FALSE (ran);
+}
+
+TEST (CheckerJobs, DestroyingTheCheckerDuringASlowReadCancelsItAndDropsResults)
+{
+    LoopbackServer server ([] (const std::string&)
+    {
+        LoopbackServer::Reply r;
+        r.body = std::string (100000, 'x');
+        r.chunkSize = 10;
+        r.chunkDelayMs = 100;
+        return r;
+    });
+    Host host;
+    auto checker = std::make_unique<UpdateChecker> ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+    std::atomic<bool> ran { false };
+    juce::String error;
+    std::atomic<bool> workDone { false };
+    const auto url = juce::String (server.url ("/slow"));
+    checker->startJob ([&, url] (UpdateChecker::Job& job)
+    {
+        const auto got = job.connection.get (url, 1048576);
+        error = got.error;
+        UpdateChecker::post (job, [&] (UpdateChecker&) { ran = true; });
+        workDone = true;
+    });
+    ASSERT_TRUE (waitFor ([&] { return server.requests().size() == 1; }, 10000));
+    pump (150);
+    checker.reset();  // waits for the worker, which notices the cancellation
+    EXPECT_TRUE (workDone.load());
+    EXPECT_EQ (error, "cancelled");
+    pump (100);
+    EXPECT_FALSE (ran.load());
+    EXPECT_EQ (host.component.getNumChildComponents(), 0);
+}
+
+TEST (Checker, EachVerdictShowsItsCardTextsAsATable)
+{
+    Release release;
+    release.key = "SpectrumAnalyzer";
+    release.name = "Veyrant Spectrum Analyzer";
+    release.version = *Version::parse ("1.1.0");
+    Installer installer;
+    installer.url = "https://downloads.talmsamples.com/a";
+    installer.size = 10;
+    installer.minOs = "12";
+
+    struct Row
+    {
+        const char* name;
+        Verdict::Kind kind;
+        Platform platform;
+        std::optional<Version> system;
+        UpdateChecker::Phase phase;
+        juce::String title, text;
+    };
+    const Row rows[] = {
+        { "up to date", Verdict::upToDate, Platform::linuxX64(), std::nullopt, UpdateChecker::upToDate, "", "" },
+        { "unknown product", Verdict::unknownProduct, Platform::linuxX64(), std::nullopt, UpdateChecker::upToDate, "", "" },
+        { "available", Verdict::available, Platform::linuxX64(), std::nullopt, UpdateChecker::available, "", "" },
+        { "no Linux installer", Verdict::noInstaller, Platform::linuxX64(), std::nullopt, UpdateChecker::failed,
+          "Version 1.1.0 is available", "There is no installer for Linux in this update yet. Please get it from the download page." },
+        { "no Windows installer", Verdict::noInstaller, Platform::windows(), std::nullopt, UpdateChecker::failed,
+          "Version 1.1.0 is available", "There is no installer for Windows in this update yet. Please get it from the download page." },
+        { "no macOS installer", Verdict::noInstaller, Platform::macOS(), std::nullopt, UpdateChecker::failed,
+          "Version 1.1.0 is available", "There is no installer for macOS in this update yet. Please get it from the download page." },
+        { "newer macOS needed", Verdict::needsNewerSystem, Platform::macOS(), Version::parse ("11.7"), UpdateChecker::failed,
+          "Version 1.1.0 needs a newer macOS", "It needs macOS 12 or later, and this computer has 11.7. The version you have keeps working." },
+        { "newer Windows needed, system unknown", Verdict::needsNewerSystem, Platform::windows(), std::nullopt, UpdateChecker::failed,
+          "Version 1.1.0 needs a newer Windows", "It needs Windows 12 or later. The version you have keeps working." },
+    };
+    for (const auto& row : rows)
+    {
+        Host host;
+        UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+        Verdict v;
+        v.kind = row.kind;
+        v.current = *Version::parse ("1.0.0");
+        v.release = release;
+        v.installer = installer;
+        checker.checked (v, row.platform, row.system);
+        EXPECT_EQ (checker.phase, row.phase) << row.name;
+        EXPECT_EQ (checker.release.version.toString(), "1.1.0") << row.name;
+        if (row.phase == UpdateChecker::failed)
+        {
+            EXPECT_EQ (checker.errorTitle, row.title) << row.name;
+            EXPECT_EQ (checker.errorText, row.text) << row.name;
+        }
+        ASSERT_NE (checker.getCard(), nullptr) << row.name;
+        EXPECT_TRUE (checker.getCard()->isVisible()) << row.name;
+    }
+}

@@ -1,0 +1,200 @@
+// The cancellable reader against a loopback HTTP server the test starts.
+#include "LoopbackServer.h"
+#include "UpdateTestSupport.h"
+
+#include "update/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using talmsamples::update::Connection;
+using updatetest::LoopbackServer;
+
+namespace
+{
+std::string bytes (size_t n)
+{
+    std::string s (n, 'x');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = (char) ('a' + (i * 7) % 26);
+    return s;
+}
+
+LoopbackServer::Reply ok (std::string body) { LoopbackServer::Reply r; r.body = std::move (body); return r; }
+
+bool waitUntil (const std::function<bool()>& condition, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 5)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return condition();
+}
+} // namespace
+
+TEST (Connection, GetReadsAWholeReplyAndAsksCachesNotToAnswer)
+{
+    LoopbackServer server ([] (const std::string&) { return ok ("{\"hello\": 1}"); });
+    Connection c;
+    const auto got = c.get (server.url ("/updates/manifest.json"), 1048576);
+    EXPECT_EQ (got.status, 200);
+    EXPECT_TRUE (got.error.isEmpty()) << got.error;
+    EXPECT_EQ (got.body.toString(), "{\"hello\": 1}");
+    ASSERT_EQ (server.requests().size(), 1u);
+    const auto head = juce::String (server.requests()[0]);
+    EXPECT_TRUE (head.startsWith ("GET /updates/manifest.json ")) << head;
+    EXPECT_TRUE (head.containsIgnoreCase ("Cache-Control: no-cache")) << head;
+}
+
+TEST (Connection, ReportsEachFailureWithItsFragmentAsATable)
+{
+    struct Row
+    {
+        const char* name;
+        LoopbackServer::Reply reply;
+        juce::String error;
+        int status;
+    };
+    LoopbackServer::Reply notFound; notFound.status = 404; notFound.body = "no";
+    LoopbackServer::Reply moved; moved.status = 302; moved.headers = { { "Location", "/elsewhere" } };
+    LoopbackServer::Reply movedForGood; movedForGood.status = 301; movedForGood.headers = { { "Location", "/elsewhere" } };
+    LoopbackServer::Reply broken; broken.status = 500;
+    const std::vector<Row> rows = {
+        { "404", notFound, "the update server answered 404", 404 },
+        { "302 not followed", moved, "the update server answered 302", 302 },
+        { "301 not followed", movedForGood, "the update server answered 301", 301 },
+        { "500", broken, "the update server answered 500", 500 },
+        { "exactly the limit", ok (bytes (1048576)), "", 200 },
+        { "one byte over the limit", ok (bytes (1048577)), "the reply was too large", 200 },
+    };
+    for (const auto& row : rows)
+    {
+        LoopbackServer server ([&] (const std::string& path)
+        {
+            return path == "/elsewhere" ? ok ("followed") : row.reply;
+        });
+        Connection c;
+        const auto got = c.get (server.url ("/list"), 1048576);
+        EXPECT_EQ (got.error, row.error) << row.name;
+        EXPECT_EQ (got.status, row.status) << row.name;
+        EXPECT_EQ (server.requests().size(), 1u) << row.name << ": a redirect was followed";
+        if (row.error.isEmpty())
+        {
+            EXPECT_EQ (got.body.getSize(), 1048576u) << row.name;
+        }
+    }
+}
+
+TEST (Connection, ARefusedPortIsNoAnswer)
+{
+    Connection c;
+    const auto got = c.get ("http://127.0.0.1:" + juce::String (LoopbackServer::closedPort()) + "/list", 1048576);
+    EXPECT_EQ (got.status, 0);
+    EXPECT_EQ (got.error, "no answer from the update server (are you online?)");
+}
+
+TEST (Connection, CancellingEndsASlowReplyAtOnce)
+{
+    // 400 chunks of 100 bytes, one every 100 ms: 40 s if nothing stops it.
+    LoopbackServer server ([] (const std::string&)
+    {
+        auto r = ok (bytes (40000));
+        r.chunkSize = 100;
+        r.chunkDelayMs = 100;
+        return r;
+    });
+    Connection c;
+    Connection::Got got;
+    std::atomic<bool> done { false };
+    std::thread reader ([&] { got = c.get (server.url ("/slow"), 1048576); done = true; });
+    ASSERT_TRUE (waitUntil ([&] { return server.requests().size() == 1; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    EXPECT_FALSE (done.load());
+    c.cancel();
+    reader.join();
+    EXPECT_EQ (got.error, "cancelled");
+    EXPECT_LT (got.body.getSize(), 40000u);
+    EXPECT_TRUE (waitUntil ([&] { return server.abandonedReplies() == 1; })) << "the server still sends";
+}
+
+TEST (Connection, ACancelledConnectionOpensNothing)
+{
+    LoopbackServer server ([] (const std::string&) { return ok ("x"); });
+    Connection c;
+    c.cancel();
+    const auto got = c.get (server.url ("/list"), 100);
+    EXPECT_EQ (got.error, "cancelled");
+    EXPECT_TRUE (server.requests().empty());
+}
+
+//==============================================================================
+TEST (ConnectionDownload, KeepsExactlyTheListedSizeAsATable)
+{
+    const auto body = bytes (200000);
+    struct Row
+    {
+        const char* name;
+        juce::int64 expected;
+        juce::String error;
+    };
+    const Row rows[] = {
+        { "exact size", 200000, "" },
+        { "one byte short", 200001, "the download stopped part way (200000 of 200001 bytes)" },
+        { "one byte over", 199999, "the download is larger than the update list says" },
+    };
+    for (const auto& row : rows)
+    {
+        LoopbackServer server ([&] (const std::string&) { return ok (body); });
+        const auto folder = updatetest::freshFolder ("download");
+        const auto target = folder.getChildFile ("installer.tar.gz");
+        std::vector<juce::int64> reports;
+        Connection c;
+        const auto got = c.download (server.url ("/installer"), target, row.expected,
+                                     [&] (juce::int64 n) { reports.push_back (n); return true; });
+        EXPECT_EQ (got.error, row.error) << row.name;
+        EXPECT_EQ (got.status, 200) << row.name;
+        if (row.error.isEmpty())
+        {
+            juce::MemoryBlock written;
+            ASSERT_TRUE (target.loadFileAsData (written)) << row.name;
+            EXPECT_EQ (written.toString().toStdString(), body) << row.name;
+            ASSERT_FALSE (reports.empty());
+            EXPECT_EQ (reports.back(), 200000) << row.name;
+        }
+        else
+            EXPECT_LE (target.getSize(), row.expected) << row.name << ": more than listed was written";
+    }
+}
+
+TEST (ConnectionDownload, AProgressRefusalCancelsASlowBodyHalfway)
+{
+    LoopbackServer server ([] (const std::string&)
+    {
+        auto r = ok (bytes (400000));
+        r.chunkSize = 4000;
+        r.chunkDelayMs = 20;
+        return r;
+    });
+    const auto target = updatetest::freshFolder ("download").getChildFile ("installer");
+    Connection c;
+    juce::int64 last = 0;
+    const auto got = c.download (server.url ("/installer"), target, 400000,
+                                 [&] (juce::int64 n) { last = n; return n < 200000; });
+    EXPECT_EQ (got.error, "cancelled");
+    EXPECT_GE (last, 200000);
+    EXPECT_LT (last, 400000);
+    EXPECT_TRUE (waitUntil ([&] { return server.abandonedReplies() == 1; }));
+}
+
+TEST (ConnectionDownload, AFolderItCannotWriteToIsNamed)
+{
+    LoopbackServer server ([] (const std::string&) { return ok ("abc"); });
+    const auto missing = updatetest::freshFolder ("download").getChildFile ("gone");
+    Connection c;
+    const auto got = c.download (server.url ("/installer"), missing.getChildFile ("installer"), 3, {});
+    EXPECT_EQ (got.error, "could not write to " + missing.getFullPathName());
+}
