@@ -24,6 +24,18 @@ std::string bytes (size_t n)
 
 LoopbackServer::Reply ok (std::string body) { LoopbackServer::Reply r; r.body = std::move (body); return r; }
 
+// A server whose reply of `total` bytes trickles out in chunks with a pause before each.
+std::unique_ptr<LoopbackServer> slowServer (size_t total, size_t chunk, int delayMs)
+{
+    return std::make_unique<LoopbackServer> ([=] (const std::string&)
+    {
+        auto r = ok (bytes (total));
+        r.chunkSize = chunk;
+        r.chunkDelayMs = delayMs;
+        return r;
+    });
+}
+
 bool waitUntil (const std::function<bool()>& condition, int ms = 10000)
 {
     for (int waited = 0; waited < ms; waited += 5)
@@ -100,13 +112,8 @@ TEST (Connection, ARefusedPortIsNoAnswer)
 TEST (Connection, CancellingEndsASlowReplyAtOnce)
 {
     // 400 chunks of 100 bytes, one every 100 ms: 40 s if nothing stops it.
-    LoopbackServer server ([] (const std::string&)
-    {
-        auto r = ok (bytes (40000));
-        r.chunkSize = 100;
-        r.chunkDelayMs = 100;
-        return r;
-    });
+    auto slow = slowServer (40000, 100, 100);
+    auto& server = *slow;
     Connection c;
     Connection::Got got;
     std::atomic<bool> done { false };
@@ -172,13 +179,8 @@ TEST (ConnectionDownload, KeepsExactlyTheListedSizeAsATable)
 
 TEST (ConnectionDownload, AProgressRefusalCancelsASlowBodyHalfway)
 {
-    LoopbackServer server ([] (const std::string&)
-    {
-        auto r = ok (bytes (400000));
-        r.chunkSize = 4000;
-        r.chunkDelayMs = 20;
-        return r;
-    });
+    auto slow = slowServer (400000, 4000, 20);
+    auto& server = *slow;
     const auto target = updatetest::freshFolder ("download").getChildFile ("installer");
     Connection c;
     juce::int64 last = 0;

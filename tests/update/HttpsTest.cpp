@@ -21,6 +21,7 @@ using testsupport::waitFor;
 struct VantleEditorProbe
 {
     static UpdateChecker& updates (VantleEditor& e) { return e.updates; }
+    static void chooseMainItem (VantleEditor& e, int id) { e.chooseMainItem (id); }
 };
 
 namespace
@@ -231,7 +232,7 @@ TEST_F (DISABLED_InsideNamespace, ClosingTheEditorDuringACheck)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         auto* vantle = dynamic_cast<VantleEditor*> (editor.get());
         ASSERT_NE (vantle, nullptr);
-        vantle->checkForUpdates();
+        VantleEditorProbe::chooseMainItem (*vantle, 20005);  // "Check for updates…"
         EXPECT_EQ (VantleEditorProbe::updates (*vantle).phase, UpdateChecker::checking);
         ASSERT_TRUE (waitFor ([&] { return requestLog().size() == 1; }, 30000));
         pump (100);
