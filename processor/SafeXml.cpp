@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -48,12 +49,22 @@ namespace
             if (count > limits.maxAttributes)
                 return refuse();
 
-            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            // The element tree takes only names that it would write back itself.
+            const auto tag = juce::String::fromUTF8 (name);
+            if (! juce::XmlElement::isValidXmlName (tag))
+                return refuse();
+
+            auto element = std::make_unique<juce::XmlElement> (tag);
 
             // The parser has already refused an attribute given twice, so every name is new
             // and setAttribute never replaces one.
             for (auto** a = attributes; *a != nullptr; a += 2)
-                element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+            {
+                const auto attributeName = juce::String::fromUTF8 (a[0]);
+                if (! juce::XmlElement::isValidXmlName (attributeName))
+                    return refuse();
+                element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
+            }
 
             open.push_back ({ std::move (element), {} });
         }
@@ -131,7 +142,14 @@ std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, cons
         return {};
 
     // The encoding is fixed to UTF-8, whatever the text's declaration says; bytes that are not
-    // UTF-8 are a parse error.
+    // UTF-8 are a parse error. The parser would still follow a UTF-16 byte-order mark, so text
+    // that starts with one (or has a zero byte, as UTF-16 text does) is refused here.
+    const auto* bytes = static_cast<const unsigned char*> (utf8);
+
+    if ((numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        || std::memchr (bytes, 0, numBytes) != nullptr)
+        return {};
+
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
 
     if (parser == nullptr)

@@ -1,0 +1,49 @@
+// Reading outside XML: the cost of a host state or preset grows with its size, not with its
+// size squared. Each benchmark reports its time per element over a range of element counts
+// (and the fitted complexity, which should read O(N)), with the largest document near the
+// 1 MiB limit.
+#include "processor/HostStateReader.h"
+#include "processor/SafeXml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+    std::string presetWith (int children)
+    {
+        std::string t = "<SpectrumAnalyzer program=\"1\">";
+        for (int i = 0; i < children; ++i)
+            t += "<PARAM id=\"p" + std::to_string (i) + "\"/>";
+        return t + "</SpectrumAnalyzer>";
+    }
+
+    // Many children of one element: the tree must not walk its list for every new child.
+    void BM_ParseChildren (benchmark::State& state)
+    {
+        const auto text = presetWith ((int) state.range (0));
+        for (auto _ : state)
+            benchmark::DoNotOptimize (spcz::safexml::parse (text.data(), text.size()));
+        state.SetComplexityN (state.range (0));
+    }
+    BENCHMARK (BM_ParseChildren)->RangeMultiplier (4)->Range (1 << 9, 1 << 15)->Complexity();
+
+    // The host state road: unwrap, parse, keep only the format.
+    void BM_ReadHostState (benchmark::State& state)
+    {
+        const auto text = presetWith ((int) state.range (0));
+        juce::MemoryBlock m;
+        juce::MemoryOutputStream out (m, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        out.flush();
+        const juce::StringArray ids { "tilt", "speed", "range", "resolution", "source", "peak", "ref", "bypass" };
+        for (auto _ : state)
+            benchmark::DoNotOptimize (spcz::hoststate::read (m.getData(), (int) m.getSize(), ids));
+        state.SetComplexityN (state.range (0));
+    }
+    BENCHMARK (BM_ReadHostState)->RangeMultiplier (4)->Range (1 << 9, 1 << 15)->Complexity();
+}
