@@ -33,13 +33,7 @@ namespace
     void BM_ReadHostState (benchmark::State& state)
     {
         const auto text = presetWith ((int) state.range (0));
-        juce::MemoryBlock m;
-        juce::MemoryOutputStream out (m, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        out.flush();
+        const auto m = spcz::hoststate::wrapText (text.data(), text.size());
         const juce::StringArray ids { "tilt", "speed", "range", "resolution", "source", "peak", "ref", "bypass" };
         for (auto _ : state)
             benchmark::DoNotOptimize (spcz::hoststate::read (m.getData(), (int) m.getSize(), ids));

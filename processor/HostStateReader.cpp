@@ -134,6 +134,18 @@ namespace
     }
 }
 
+juce::MemoryBlock wrapText (const void* text, size_t numBytes)
+{
+    juce::MemoryBlock m;
+    juce::MemoryOutputStream out (m, false);
+    out.writeInt ((int) wrapperMagic);
+    out.writeInt ((int) numBytes);
+    out.write (text, numBytes);
+    out.writeByte (0);
+    out.flush();
+    return m;
+}
+
 juce::ValueTree read (const void* data, int sizeInBytes, const juce::StringArray& parameterIds)
 {
     const auto xml = unwrap (data, sizeInBytes);

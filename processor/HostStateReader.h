@@ -26,4 +26,7 @@ inline constexpr size_t maxTextBytes = 1048576;
 // entries for unknown parameters) is dropped.
 juce::ValueTree read (const void* data, int sizeInBytes, const juce::StringArray& parameterIds);
 
+// The same wrapper around any text, well-formed or not (for tools and tests that build states).
+juce::MemoryBlock wrapText (const void* text, size_t numBytes);
+
 } // namespace spcz::hoststate

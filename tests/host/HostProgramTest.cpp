@@ -3,6 +3,7 @@
 
 #include "HostRunner.h"
 
+#include "processor/HostStateReader.h"
 #include "processor/SpecAnalyser.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -210,14 +211,8 @@ TEST_P (HostBadInput, OneErrorLineAndNonZeroExit)
         for (int i = 0; i < 30000; ++i)
             nested << "</a>";
         ASSERT_TRUE (temp.file ("deep.spectrumpreset").replaceWithText ("<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>"));
-        juce::MemoryBlock state;
-        juce::MemoryOutputStream out (state, false);
-        const auto text = "<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>";
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        out.flush();
+        const auto text = ("<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>").toStdString();
+        const auto state = spcz::hoststate::wrapText (text.data(), text.size());
         ASSERT_TRUE (temp.file ("deep.state").replaceWithData (state.getData(), state.getSize()));
     }
 

@@ -1,4 +1,5 @@
 #include "tests/support/ServicesTestUtil.h"
+#include "processor/HostStateReader.h"
 
 #include <functional>
 
@@ -37,14 +38,7 @@ juce::MemoryBlock wrap (const juce::XmlElement& xml)
 // The binary wrapper around any text, well-formed or not.
 juce::MemoryBlock wrapText (const std::string& text)
 {
-    juce::MemoryBlock m;
-    juce::MemoryOutputStream out (m, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return m;
+    return spcz::hoststate::wrapText (text.data(), text.size());
 }
 
 // The text inside a wrapped state.
