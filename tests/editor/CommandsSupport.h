@@ -99,7 +99,7 @@ public:
     juce::File add (const juce::String& name, const juce::String& body) const
     {
         auto script = folder.getChildFile (name);
-        script.replaceWithText ("#!/bin/sh\n" + body);
+        script.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n");
         script.setExecutePermission (true);
         return script;
     }
