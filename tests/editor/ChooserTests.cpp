@@ -1,22 +1,19 @@
 // Saving and loading preset files through the file dialog. The system dialog on Linux is an
 // external program (zenity); a stand-in first on PATH records what it was asked and answers
 // for the user.
-#include "tests/editor/CommandsSupport.h"
-#include "tests/editor/EditorFixture.h"
-
-#include "processor/PresetFile.h"
+#include "tests/editor/MenuFixture.h"
 
 #include <csignal>
 
 namespace
 {
 
-class Choosers : public editortest::EditorTest
+class Choosers : public commandstest::MenuTest
 {
 protected:
     void SetUp() override
     {
-        commandstest::prepareScreen();
+        MenuTest::SetUp();
         ::unsetenv ("KDE_FULL_SESSION");
         stubs = std::make_unique<commandstest::StubPath>();
         const auto dir = stubs->folder.getFullPathName();
@@ -32,18 +29,12 @@ protected:
                     "echo $$ >> \"$dir/finished\"\n"
                     "if [ -s \"$dir/answer\" ]; then cat \"$dir/answer\"; exit 0; fi\n"
                     "exit 1\n");
-
-        SPCZPresetFile::defaultFolder().deleteRecursively();
-        EditorTest::SetUp();
-        commandstest::recordMenus (*editor, shown);
         folder = SPCZPresetFile::ensureDefaultFolder();
     }
 
     void TearDown() override
     {
-        commandstest::closeAllBoxesOfTheTest();
-        EditorTest::TearDown();
-        SPCZPresetFile::defaultFolder().deleteRecursively();
+        MenuTest::TearDown();
         stubs.reset();
     }
 
@@ -91,7 +82,6 @@ protected:
     }
 
     std::unique_ptr<commandstest::StubPath> stubs;
-    std::vector<commandstest::ShownMenu> shown;
     juce::File folder;
 };
 

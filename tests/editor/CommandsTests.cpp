@@ -1,9 +1,6 @@
 // The header keys, the preset and settings menus, the About box, the keyboard shortcuts and the
 // switch commands, with the menus recorded instead of shown.
-#include "tests/editor/CommandsSupport.h"
-#include "tests/editor/EditorFixture.h"
-
-#include "processor/PresetFile.h"
+#include "tests/editor/MenuFixture.h"
 
 using commandstest::describe;
 using commandstest::ellipsis;
@@ -12,24 +9,9 @@ using Lines = std::vector<std::string>;
 namespace
 {
 
-class Commands : public editortest::EditorTest
+class Commands : public commandstest::MenuTest
 {
 protected:
-    void SetUp() override
-    {
-        commandstest::prepareScreen();
-        SPCZPresetFile::defaultFolder().deleteRecursively();
-        EditorTest::SetUp();
-        commandstest::recordMenus (*editor, shown);
-    }
-
-    void TearDown() override
-    {
-        commandstest::closeAllBoxesOfTheTest();
-        EditorTest::TearDown();
-        SPCZPresetFile::defaultFolder().deleteRecursively();
-    }
-
     vantle::DarkKey& key (const char* name)
     {
         for (auto* k : VantleEditorProbe::headerKeys (*editor))
@@ -63,8 +45,6 @@ protected:
 
     juce::String program() { return processor->getProgramName (processor->getCurrentProgram()); }
     juce::String fieldName() { return VantleEditorProbe::presetField (*editor).presetName; }
-
-    std::vector<commandstest::ShownMenu> shown;
 };
 
 const Lines factoryPart {

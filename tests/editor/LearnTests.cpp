@@ -1,7 +1,6 @@
 // MIDI learn from a control's context menu, with controllers sent through the processor's audio
 // block on a thread of its own and the learn manager's own timer running.
-#include "tests/editor/CommandsSupport.h"
-#include "tests/editor/EditorFixture.h"
+#include "tests/editor/MenuFixture.h"
 
 #include <thread>
 
@@ -11,16 +10,9 @@ using Lines = std::vector<std::string>;
 namespace
 {
 
-class Learn : public editortest::EditorTest
+class Learn : public commandstest::MenuTest
 {
 protected:
-    void SetUp() override
-    {
-        commandstest::prepareScreen();
-        EditorTest::SetUp();
-        commandstest::recordMenus (*editor, shown);
-    }
-
     // One audio block carrying a controller message, processed on another thread.
     void sendCc (int channel, int controller, int value)
     {
@@ -49,8 +41,6 @@ protected:
     }
 
     float value (const char* id) { return processor->apvts.getParameter (id)->getValue(); }
-
-    std::vector<commandstest::ShownMenu> shown;
 };
 
 } // namespace
