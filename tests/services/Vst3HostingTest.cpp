@@ -3,6 +3,7 @@
 #include "tests/support/ServicesTestUtil.h"
 
 #include "tests/support/MessageLoop.h"
+#include "processor/HostStateReader.h"
 
 #include <filesystem>
 
@@ -173,4 +174,39 @@ TEST (Vst3Hosting, LearnedControllerDrivesItsParameterAfterTheStateIsRestored)
     h.process (servicestest::ccBuffer (3, 20, 0));
     EXPECT_TRUE (waitFor ([&] { return h.storedValue ("tilt") == 0.0; }));
     EXPECT_TRUE (waitFor ([&] { return h.param ("Tilt")->getValue() < 1e-6f; }));
+}
+
+// Hostile plug-in states through the framework's VST3 hosting: the plug-in stays up, refuses
+// each one and keeps its settings.
+TEST (Vst3Hosting, HostileStatesChangeNothing)
+{
+    auto h = Hosted::load();
+    ASSERT_NE (h.instance, nullptr);
+    h.param ("Tilt")->setValueNotifyingHost (0.25f);
+    h.process();
+    ASSERT_TRUE (waitFor ([&] { return std::abs (h.storedValue ("tilt") - 1.5) < 1e-4; }));
+
+    std::string deep = "<SpectrumAnalyzer>";
+    for (int i = 0; i < 26000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 26000; ++i)
+        deep += "</a>";
+    deep += "</SpectrumAnalyzer>";
+
+    const std::string texts[] = {
+        deep,
+        "<SpectrumAnalyzer program=\"3\"><PARAM id=\"tilt\" value=\"5\" value=\"nan\"/></SpectrumAnalyzer>",
+        "<SpectrumAnalyzer program=\"3\"><PARAM id=\"tilt\" value=\"5\"/></SpectrumAnalyz\xff" "er>",
+        "<SpectrumAnalyzer program=\"3\"><PARAM id=\"tilt\" value=\"5\"/><PARAM id=\"tilt\" value=\"4\"/></SpectrumAnalyzer>",
+        "<?x?>a",
+    };
+
+    for (const auto& text : texts)
+    {
+        const auto wrapped = hostWrapped (spcz::hoststate::wrapText (text.data(), text.size()));
+        h.instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        h.process();
+        EXPECT_NEAR (h.storedValue ("tilt"), 1.5, 1e-4) << text.substr (0, 80);
+        EXPECT_EQ (h.instance->getCurrentProgram(), 0) << text.substr (0, 80);
+    }
 }
