@@ -15,6 +15,7 @@ debian_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-gfs-didot
   openssl python3 iproute2 util-linux
+  lilv-utils jalv jackd2 liblilv-dev lv2-dev
 )
 # npm: the machine's own Node.js when there is one, else Debian's.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

@@ -1,0 +1,128 @@
+// Debian's lilv tools on the built bundle, with LV2_PATH pointing only at it.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace
+{
+using namespace lv2test;
+
+const std::string uri = "http://talmsamples.com/plugins/spectrum-analyzer";
+
+std::map<std::string, std::string> lv2Path() { return { { "LV2_PATH", SPCZ_LV2_PATH } }; }
+
+// lv2info's "Port N:" sections by symbol, and its preset names.
+struct Info
+{
+    std::map<std::string, std::string> ports;
+    std::vector<std::string> presets;
+    std::string head;
+};
+
+Info parse (const std::string& text)
+{
+    Info info;
+    std::istringstream in (text);
+    std::string line, current, symbol;
+    bool inPresets = false, inPorts = false;
+    auto flush = [&]
+    {
+        if (! symbol.empty())
+            info.ports[symbol] = current;
+        current.clear();
+        symbol.clear();
+    };
+    while (std::getline (in, line))
+    {
+        if (line.rfind ("\tPort ", 0) == 0)
+        {
+            flush();
+            inPorts = true;
+            inPresets = false;
+            continue;
+        }
+        if (inPorts)
+        {
+            current += line + "\n";
+            const auto at = line.find ("Symbol:");
+            if (at != std::string::npos)
+                symbol = line.substr (line.find_first_not_of (" \t", at + 7));
+            continue;
+        }
+        if (line.find ("Presets:") != std::string::npos)
+        {
+            inPresets = true;
+            continue;
+        }
+        if (inPresets)
+        {
+            const auto first = line.find_first_not_of (" \t");
+            if (first == std::string::npos)
+                inPresets = false;
+            else
+                info.presets.push_back (line.substr (first));
+            continue;
+        }
+        info.head += line + "\n";
+    }
+    flush();
+    return info;
+}
+
+TEST (Lv2Tools, Lv2lsListsThePluginUri)
+{
+    const auto r = run ({ "lv2ls" }, lv2Path());
+    ASSERT_TRUE (r.finished);
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_EQ (r.output, uri + "\n");
+}
+
+TEST (Lv2Tools, Lv2infoShowsThePortsTheFifteenPresetsAndTheSidechain)
+{
+    const auto r = run ({ "lv2info", uri }, lv2Path());
+    ASSERT_TRUE (r.finished);
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto info = parse (r.output);
+
+    const auto has = [&] (const std::string& symbol, const std::string& text)
+    {
+        const auto it = info.ports.find (symbol);
+        return it != info.ports.end() && it->second.find (text) != std::string::npos;
+    };
+    const std::string audio = "lv2core#AudioPort", input = "lv2core#InputPort", output = "lv2core#OutputPort";
+    const std::string sidechain = "lv2core#isSideChain";
+    for (const auto* main : { "audio_in_1", "audio_in_2" })
+    {
+        EXPECT_TRUE (has (main, audio) && has (main, input)) << main;
+        EXPECT_FALSE (has (main, sidechain)) << main;
+    }
+    for (const auto* side : { "audio_in_3", "audio_in_4" })
+    {
+        EXPECT_TRUE (has (side, audio) && has (side, input)) << side;
+        EXPECT_TRUE (has (side, sidechain)) << side << ":\n" << info.ports.count (side);
+    }
+    for (const auto* out : { "audio_out_1", "audio_out_2" })
+        EXPECT_TRUE (has (out, audio) && has (out, output)) << out;
+    EXPECT_TRUE (has ("in", "atom#AtomPort") && has ("in", input));
+    EXPECT_EQ (info.ports.size(), 11u) << r.output;
+
+    EXPECT_EQ (info.presets.size(), 15u) << r.output;
+    EXPECT_NE (std::find (info.presets.begin(), info.presets.end(), "Init"), info.presets.end());
+    EXPECT_NE (info.head.find ("buf-size#boundedBlockLength"), std::string::npos);
+}
+
+// The maintainer has no address or website: no line may show the description file as one.
+TEST (Lv2Tools, Lv2infoShowsNoDescriptionFileAsTheAuthorsAddress)
+{
+    const auto r = run ({ "lv2info", uri }, lv2Path());
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto info = parse (r.output);
+    EXPECT_NE (info.head.find ("Author:"), std::string::npos) << info.head;
+    EXPECT_EQ (info.head.find ("Author Email:"), std::string::npos) << info.head;
+    EXPECT_EQ (info.head.find ("Author Homepage:"), std::string::npos) << info.head;
+}
+} // namespace

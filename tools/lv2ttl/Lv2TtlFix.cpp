@@ -1,0 +1,245 @@
+// Mends the LV2 description (dsp.ttl) that the framework's LV2 helper writes into the bundle, right
+// after it writes it:
+//  - the scale points of discrete parameters carry normalised values (0, 0.5, 1) while their
+//    minimum, maximum and default are plain (0 to 2): each point gets its plain value, so a host
+//    that matches values against points finds them;
+//  - the ports of every input group other than the main input get lv2:isSideChain, so hosts offer
+//    them as a sidechain rather than as more main inputs;
+//  - every port group gets an rdfs:label beside its lv2:name, the property hosts read for it;
+//  - a maintainer homepage or mailbox written as the empty IRI <> (no website or address given)
+//    is dropped: it resolves to the description file itself, which hosts then show as the
+//    author's address.
+// Usage: veyrant-lv2ttl <bundle folder or dsp.ttl>. It rewrites the file in place (through a
+// temporary file) and fails, leaving the file as it was, when the description does not have the
+// shape it expects.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string marker = "# Scale points, sidechain marks, group labels and maintainer addresses mended by the build.";
+
+std::optional<double> numberAfter (const std::string& line, const std::string& key)
+{
+    const std::regex pattern ("^\\s*" + key + "\\s+([-+0-9.eE]+)\\b");
+    std::smatch m;
+    if (! std::regex_search (line, m, pattern))
+        return std::nullopt;
+    try
+    {
+        return std::stod (m[1].str());
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
+
+bool isIntegral (double v) { return std::isfinite (v) && v == std::floor (v); }
+
+std::string format (double v)
+{
+    if (isIntegral (v) && std::abs (v) < 1.0e15)
+    {
+        std::ostringstream os;
+        os << static_cast<long long> (v);
+        return os.str();
+    }
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.9g", v);
+    return text;
+}
+
+struct Failure
+{
+    std::string what;
+};
+
+// A parameter's lines from "plug:<id>" / "\ta lv2:Parameter ;" to its closing " .".
+void mendScalePoints (std::vector<std::string>& lines, size_t first, size_t last, int& mended)
+{
+    std::optional<double> lo, hi;
+    for (size_t i = first; i <= last; ++i)
+    {
+        if (auto v = numberAfter (lines[i], "lv2:minimum")) lo = v;
+        if (auto v = numberAfter (lines[i], "lv2:maximum")) hi = v;
+    }
+
+    const std::regex valueLine ("^(\\s*rdf:value\\s+)([-+0-9.eE]+)(\\s*;\\s*)$");
+    std::vector<size_t> points;
+    for (size_t i = first; i <= last; ++i)
+        if (std::regex_match (lines[i], valueLine))
+            points.push_back (i);
+    if (points.empty())
+        return;
+    if (! lo || ! hi || ! (*hi > *lo))
+        throw Failure { "a parameter with scale points has no usable minimum and maximum: " + lines[first] };
+
+    // The points are written at the normalised positions k / (n - 1) of a linear, stepped range.
+    const bool integers = isIntegral (*lo) && isIntegral (*hi);
+    for (auto i : points)
+    {
+        std::smatch m;
+        std::regex_match (lines[i], m, valueLine);
+        const double normalised = std::stod (m[2].str());
+        if (normalised < 0.0 || normalised > 1.0)
+            throw Failure { "a scale point outside 0 to 1 (already plain?): " + lines[i] };
+        double plain = *lo + (*hi - *lo) * normalised;
+        if (integers)
+            plain = std::round (plain);
+        lines[i] = m[1].str() + format (plain) + m[3].str();
+    }
+    ++mended;
+}
+
+std::string mend (const std::string& text)
+{
+    if (text.find (marker) != std::string::npos)
+        return text;
+
+    std::vector<std::string> lines;
+    {
+        std::istringstream in (text);
+        for (std::string line; std::getline (in, line);)
+            lines.push_back (line);
+    }
+
+    // Parameters and groups: blocks that open with a "plug:" subject and close with " .".
+    int parameters = 0;
+    std::set<std::string> inputGroups;
+    std::vector<std::pair<size_t, std::string>> groupLabels;
+    const std::regex subject ("^plug:(\\S+)\\s*$");
+    const std::regex groupName ("^(\\s*)lv2:name\\s+(\"[^\"]*\")\\s*;\\s*$");
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::smatch m;
+        if (! std::regex_match (lines[i], m, subject))
+            continue;
+        const auto id = m[1].str();
+        size_t end = i;
+        while (end < lines.size() && ! std::regex_search (lines[end], std::regex ("\\s\\.\\s*$")))
+            ++end;
+        if (end == lines.size())
+            throw Failure { "an unterminated description block: " + lines[i] };
+
+        const auto kind = i + 1 <= end ? lines[i + 1] : std::string();
+        if (kind.find ("a lv2:Parameter") != std::string::npos)
+            mendScalePoints (lines, i, end, parameters);
+        else if (kind.find ("a pg:InputGroup") != std::string::npos || kind.find ("a pg:OutputGroup") != std::string::npos)
+        {
+            if (kind.find ("a pg:InputGroup") != std::string::npos)
+                inputGroups.insert (id);
+            for (size_t j = i + 1; j <= end; ++j)
+                if (std::regex_match (lines[j], m, groupName))
+                    groupLabels.emplace_back (j, m[1].str() + "rdfs:label " + m[2].str() + " ;");
+        }
+        i = end;
+    }
+
+    std::smatch m;
+    std::string mainInput;
+    for (const auto& line : lines)
+        if (std::regex_match (line, m, std::regex ("^\\s*pg:mainInput\\s+plug:(\\S+)\\s*;\\s*$")))
+            mainInput = m[1].str();
+    if (mainInput.empty() || inputGroups.count (mainInput) == 0)
+        throw Failure { "no main input group" };
+
+    // Ports: the lines of each "[ ... ]" of lv2:port; a port of a further input group is a sidechain.
+    int sidechainPorts = 0;
+    const std::regex portGroup ("^(\\s*)pg:group\\s+plug:(\\S+)\\s*;\\s*$");
+    std::vector<std::pair<size_t, std::string>> inserts (groupLabels);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (! std::regex_match (lines[i], m, portGroup))
+            continue;
+        const auto group = m[2].str();
+        if (group == mainInput || inputGroups.count (group) == 0)
+            continue;
+        inserts.emplace_back (i, m[1].str() + "lv2:portProperty lv2:isSideChain ;");
+        ++sidechainPorts;
+    }
+
+    const std::regex emptyAddress ("^\\s*foaf:(homepage|mbox)\\s+<>\\s*;\\s*$");
+    std::ostringstream out;
+    out << marker << "\n";
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (! std::regex_match (lines[i], emptyAddress))
+            out << lines[i] << "\n";
+        for (const auto& [after, line] : inserts)
+            if (after == i)
+                out << line << "\n";
+    }
+    std::cout << "lv2ttl: " << parameters << " parameters with plain scale points, " << sidechainPorts
+              << " sidechain ports, " << groupLabels.size() << " group labels\n";
+    return out.str();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    if (argc != 2)
+    {
+        std::cerr << "usage: " << argv[0] << " <bundle folder or dsp.ttl>\n";
+        return 2;
+    }
+    fs::path path (argv[1]);
+    if (fs::is_directory (path))
+        path /= "dsp.ttl";
+
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+    {
+        std::cerr << "lv2ttl: cannot read " << path << "\n";
+        return 1;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    in.close();
+
+    std::string mended;
+    try
+    {
+        mended = mend (buffer.str());
+    }
+    catch (const Failure& f)
+    {
+        std::cerr << "lv2ttl: " << path << ": " << f.what << "\n";
+        return 1;
+    }
+    if (mended == buffer.str())
+        return 0;
+
+    auto temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+        out << mended;
+        out.flush();
+        if (! out)
+        {
+            std::cerr << "lv2ttl: cannot write " << temporary << "\n";
+            fs::remove (temporary);
+            return 1;
+        }
+    }
+    std::error_code ec;
+    fs::rename (temporary, path, ec);
+    if (ec)
+    {
+        std::cerr << "lv2ttl: cannot replace " << path << ": " << ec.message() << "\n";
+        fs::remove (temporary);
+        return 1;
+    }
+    return 0;
+}
