@@ -51,6 +51,17 @@ struct VantleEditorProbe
     static vantle::PresetField& presetField (VantleEditor& e) { return e.presetField; }
     static vantle::Fonts& fonts (VantleEditor& e) { return e.fonts; }
     static juce::Image& wordmark (VantleEditor& e) { return e.wordmark; }
+    static spczkit::RoomKnob& tiltKnob (VantleEditor& e) { return *e.tiltKnob; }
+    static spczkit::RoomKnob& speedKnob (VantleEditor& e) { return *e.speedKnob; }
+    static spczkit::ChoiceKeys& rangeKeys (VantleEditor& e) { return *e.rangeKeys; }
+    static spczkit::ChoiceKeys& resolutionKeys (VantleEditor& e) { return *e.resolutionKeys; }
+    static spczkit::ChoiceKeys& sourceKeys (VantleEditor& e) { return *e.sourceKeys; }
+    static spczkit::FootKey& peakKey (VantleEditor& e) { return e.peakKey; }
+    static spczkit::FootKey& resetKey (VantleEditor& e) { return e.resetKey; }
+    static spczkit::FootKey& refKey (VantleEditor& e) { return e.refKey; }
+    static spczkit::FootKey& freezeKey (VantleEditor& e) { return e.freezeKey; }
+    static size_t attachmentCount (const VantleEditor& e) { return e.attachments.size(); }
+    static void setLearnTarget (VantleEditor& e, const juce::String& id) { e.learnTarget = id; }
 
     static juce::FileChooser* chooser (VantleEditor& e) { return e.chooser.get(); }
     static spcz::platform::Opener& opener (VantleEditor& e) { return e.opener; }

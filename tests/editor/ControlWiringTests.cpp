@@ -1,0 +1,460 @@
+// The editor's controls in a real window under the display server: synthesized mouse, wheel and
+// key events go through the window's peer, so the framework's own mouse handling, click counting,
+// focus and the slider attachments all run as they do for a user.
+
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/MouseEvents.h"
+
+#include "processor/Parameters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Probe = VantleEditorProbe;
+
+const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+
+// Counts a parameter's change gestures as a host sees them.
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCount (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureCount() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? starts : ends); }
+    juce::AudioProcessorParameter& parameter;
+    int starts = 0, ends = 0, values = 0;
+};
+
+class ControlsInWindow : public editortest::EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        editortest::EditorTest::SetUp();
+        if (! editortest::showOnDesktop (*editor))
+            GTEST_SKIP() << "no display";
+        editor->launchMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)
+        {
+            ++menus;
+        };
+        send ({ 5, 5 }, {});
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        editortest::EditorTest::TearDown();
+    }
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor->apvts.getParameter (id); }
+
+    void send (juce::Point<float> pos, juce::ModifierKeys mods)
+    {
+        time += 40;
+        testsupport::sendToWindow (*editor, pos, mods, time);
+    }
+
+    void click (juce::Point<float> pos, juce::ModifierKeys mods = left, bool moveBeforeRelease = false)
+    {
+        send (pos, {});
+        send (pos, mods);
+        if (moveBeforeRelease)
+        {
+            send (pos + juce::Point<float> (3, 2), mods);
+            send (pos + juce::Point<float> (6, 3), mods);
+        }
+        send (pos + (moveBeforeRelease ? juce::Point<float> (6, 3) : juce::Point<float>()),
+              juce::ModifierKeys (mods.getRawFlags() & ~juce::ModifierKeys::allMouseButtonModifiers));
+        time += 1000;  // the next press is a new click
+        send ({ 5, 5 }, {});
+    }
+
+    void doubleClick (juce::Point<float> pos)
+    {
+        send (pos, {});
+        send (pos, left);
+        send (pos, {});
+        send (pos, left);
+        send (pos, {});
+        time += 1000;
+    }
+
+    void dragUp (juce::Point<float> from, float up)
+    {
+        send (from, {});
+        send (from, left);
+        for (int i = 1; i <= 4; ++i)
+            send (from - juce::Point<float> (0, up * (float) i / 4.0f), left);
+        send (from - juce::Point<float> (0, up), {});
+        time += 1000;
+    }
+
+    void wheel (juce::Point<float> pos, float deltaY)
+    {
+        time += 40;  // distinct event times: the slider drops a wheel event with the time of the one before
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        juce::Desktop::setMousePosition (editor->localPointToGlobal (pos).roundToInt());
+        editor->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, pos, time, details);
+    }
+
+    static juce::Point<float> segment (juce::Rectangle<int> box, int index, int count)
+    {
+        const float w = (float) box.getWidth() / (float) count;
+        return { (float) box.getX() + w * ((float) index + 0.5f), (float) box.getCentreY() };
+    }
+
+    const juce::Point<float> tilt { 96, 498 }, speed { 244, 498 };
+    juce::int64 time = juce::Time::currentTimeMillis();
+    int menus = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (ControlsInWindow, EveryControlIsBuiltPlacedAndNamed)
+{
+    auto& t = Probe::tiltKnob (*editor);
+    EXPECT_EQ (t.getBounds(), juce::Rectangle<int> (20, 439, 152, 117));
+    EXPECT_EQ (t.centre, juce::Point<float> (76, 59));
+    EXPECT_FLOAT_EQ (t.diameter, 72.0f);
+    EXPECT_EQ (t.getName(), "Tilt");
+    EXPECT_EQ (t.painter.finish, vantlekit::Finish::pearl);
+    EXPECT_EQ (t.history, &processor->undo);
+    EXPECT_EQ (Probe::speedKnob (*editor).getBounds(), juce::Rectangle<int> (168, 439, 152, 117));
+    EXPECT_EQ (Probe::attachmentCount (*editor), 2u);
+    EXPECT_EQ (editor->knob ("tilt"), &t);
+    EXPECT_EQ (editor->knob ("speed"), &Probe::speedKnob (*editor));
+    EXPECT_EQ (editor->knob ("range"), nullptr);
+
+    EXPECT_EQ (Probe::rangeKeys (*editor).getName(), "Range");
+    EXPECT_EQ (Probe::rangeKeys (*editor).getBounds(), VantleEditor::rangeBox);
+    EXPECT_EQ (Probe::resolutionKeys (*editor).getName(), "Resolution");
+    EXPECT_EQ (Probe::sourceKeys (*editor).getName(), "Source");
+    EXPECT_EQ (Probe::sourceKeys (*editor).labels, SPCZParams::sourceNames());
+    EXPECT_EQ (Probe::sourceKeys (*editor).getBounds(), VantleEditor::sourceBox);
+
+    struct Key { spczkit::FootKey& key; const char* name; const char* label; bool lamp; juce::Rectangle<int> box; };
+    for (const auto& k : { Key { Probe::peakKey (*editor), "Peak", "PEAK", true, VantleEditor::peakBox },
+                           Key { Probe::resetKey (*editor), "Reset", "RESET", false, VantleEditor::resetBox },
+                           Key { Probe::refKey (*editor), "Ref", "REF", true, VantleEditor::refBox },
+                           Key { Probe::freezeKey (*editor), "Freeze", "FREEZE", true, VantleEditor::freezeBox } })
+    {
+        EXPECT_EQ (k.key.getName(), k.name);
+        EXPECT_EQ (k.key.getButtonText(), k.label);
+        EXPECT_EQ (k.key.lamp, k.lamp);
+        EXPECT_EQ (k.key.getBounds(), k.box);
+    }
+}
+
+TEST_F (ControlsInWindow, KnobDragIsOneGestureAndHostAutomationMovesTheKnob)
+{
+    GestureCount gestures (param ("tilt"));
+    dragUp (tilt, 44.0f);
+    EXPECT_NEAR (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.5 + 6.0 * 44.0 / 220.0, 0.11);
+    EXPECT_EQ (gestures.starts, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    param ("speed").setValueNotifyingHost (param ("speed").convertTo0to1 (3.0f));
+    EXPECT_NEAR (Probe::speedKnob (*editor).getValue(), 3.0, 0.01);
+}
+
+TEST_F (ControlsInWindow, DoubleClickReturnsEachKnobToItsDefault)
+{
+    param ("tilt").setValueNotifyingHost (param ("tilt").convertTo0to1 (1.0f));
+    param ("speed").setValueNotifyingHost (param ("speed").convertTo0to1 (4.0f));
+    GestureCount gestures (param ("tilt"));
+
+    doubleClick (tilt);
+    EXPECT_NEAR (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.5, 1e-4);
+    EXPECT_EQ (gestures.starts, gestures.ends);
+    doubleClick (speed);
+    EXPECT_NEAR (param ("speed").convertFrom0to1 (param ("speed").getValue()), 1.4, 1e-3);
+
+    param ("tilt").setValueNotifyingHost (param ("tilt").convertTo0to1 (2.0f));
+    click (tilt, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    EXPECT_NEAR (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.5, 1e-4) << "Alt-click";
+}
+
+TEST_F (ControlsInWindow, ArrowKeyOnAKnobIsOneGestureAndOneUndoStep)
+{
+    auto& knob = Probe::tiltKnob (*editor);
+    knob.grabKeyboardFocus();
+    ASSERT_TRUE (knob.hasKeyboardFocus (false));
+    GestureCount gestures (param ("tilt"));
+
+    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_NEAR (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.6, 1e-4);
+    EXPECT_EQ (gestures.starts, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    processor->undo.undo();
+    EXPECT_NEAR (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.5, 1e-4);
+}
+
+TEST_F (ControlsInWindow, KnobContextClicksOpenTheLearnMenuAndNeverMoveTheKnob)
+{
+    GestureCount gestures (param ("tilt"));
+    for (auto mods : { right, ctrlLeft })
+    {
+        const int before = menus;
+        send (tilt, {});
+        send (tilt, mods);
+        send (tilt - juce::Point<float> (0, 40), mods);
+        send (tilt - juce::Point<float> (0, 40), {});
+        time += 1000;
+        EXPECT_EQ (menus, before + 1);
+        EXPECT_NEAR (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.5, 1e-4);
+    }
+    EXPECT_EQ (gestures.starts, 0);
+}
+
+//==============================================================================
+TEST_F (ControlsInWindow, ChoiceRowsSetTheirParameterInOneGesture)
+{
+    GestureCount range (param ("range")), source (param ("source"));
+
+    click (segment (VantleEditor::rangeBox, 2, 3));
+    EXPECT_EQ (param ("range").getCurrentValueAsText(), "120 DB");
+    EXPECT_EQ (Probe::rangeKeys (*editor).selected, 2);
+    EXPECT_EQ (range.starts, 1);
+    EXPECT_EQ (range.ends, 1);
+
+    click (segment (VantleEditor::sourceBox, 4, 5));
+    EXPECT_EQ (param ("source").getCurrentValueAsText(), "R");
+    EXPECT_EQ (source.starts, 1);
+
+    click (segment (VantleEditor::resolutionBox, 0, 3));
+    EXPECT_EQ (param ("resolution").getCurrentValueAsText(), "2048");
+
+    // An arrow key on a focused row is a choice as well.
+    Probe::sourceKeys (*editor).grabKeyboardFocus();
+    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (param ("source").getCurrentValueAsText(), "L");
+    EXPECT_EQ (source.starts, 2);
+
+    // Host automation moves the row on the next frame.
+    param ("range").setValueNotifyingHost (param ("range").convertTo0to1 (0.0f));
+    tick (50);
+    EXPECT_EQ (Probe::rangeKeys (*editor).selected, 0);
+}
+
+TEST_F (ControlsInWindow, ContextClickOnARowOpensTheLearnMenuInsteadOfChoosing)
+{
+    GestureCount range (param ("range"));
+    for (auto mods : { right, ctrlLeft })
+    {
+        const int before = menus;
+        click (segment (VantleEditor::rangeBox, 0, 3), mods);
+        EXPECT_EQ (menus, before + 1);
+        EXPECT_EQ (Probe::rangeKeys (*editor).selected, 1);
+        EXPECT_EQ (param ("range").getCurrentValueAsText(), "90 DB");
+    }
+    EXPECT_EQ (range.starts, 0);
+}
+
+TEST_F (ControlsInWindow, ChoiceTooltipsFollowThePointer)
+{
+    auto& row = Probe::sourceKeys (*editor);
+    EXPECT_EQ (row.tooltipAt (1.0f), VantleEditor::Tips::sourceChoices()[0]);
+    EXPECT_EQ (row.tooltipAt (289.0f), VantleEditor::Tips::sourceChoices()[4]);
+    EXPECT_EQ (row.tooltipAt (400.0f), VantleEditor::Tips::sourceChoices()[4]) << "beyond the last segment";
+    row.choiceTips = { "only one" };
+    EXPECT_EQ (row.tooltipAt (200.0f), juce::String (VantleEditor::Tips::source)) << "missing ones fall back";
+}
+
+//==============================================================================
+TEST_F (ControlsInWindow, PeakKeyFlipsAtHalfAndItsContextClickOpensTheLearnMenu)
+{
+    const auto peakKey = VantleEditor::peakBox.getCentre().toFloat();
+    GestureCount gestures (param ("peak"));
+
+    param ("peak").setValueNotifyingHost (0.3f);
+    click (peakKey);
+    EXPECT_FLOAT_EQ (param ("peak").getValue(), 1.0f);
+    EXPECT_EQ (gestures.starts, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_TRUE (Probe::peakKey (*editor).getToggleState());
+
+    param ("peak").setValueNotifyingHost (0.5f);
+    click (peakKey);
+    EXPECT_FLOAT_EQ (param ("peak").getValue(), 0.0f);
+    EXPECT_FALSE (Probe::peakKey (*editor).getToggleState());
+    EXPECT_FALSE (Probe::resetKey (*editor).isEnabled()) << "RESET only while the peak line is on";
+
+    for (auto mods : { right, ctrlLeft })
+        for (bool moved : { false, true })
+        {
+            const int before = menus;
+            click (peakKey, mods, moved);
+            EXPECT_EQ (menus, before + 1);
+            EXPECT_FLOAT_EQ (param ("peak").getValue(), 0.0f) << "moved " << moved;
+        }
+    EXPECT_EQ (gestures.starts, 2);
+
+    click (VantleEditor::refBox.getCentre().toFloat());
+    EXPECT_FLOAT_EQ (param ("ref").getValue(), 1.0f);
+    EXPECT_TRUE (Probe::refKey (*editor).getToggleState());
+}
+
+TEST_F (ControlsInWindow, FreezeTwiceFreezesAndReleases)
+{
+    const auto freeze = VantleEditor::freezeBox.getCentre().toFloat();
+    click (freeze);
+    EXPECT_TRUE (processor->frozen.load());
+    EXPECT_TRUE (Probe::freezeKey (*editor).getToggleState());
+    click (freeze);
+    EXPECT_FALSE (processor->frozen.load());
+    EXPECT_FALSE (Probe::freezeKey (*editor).getToggleState());
+}
+
+TEST_F (ControlsInWindow, ContextClicksOnResetFreezeAndTheDisplayDoNothing)
+{
+    playFor (0.5, editortest::tone (1000.0, -12.0));
+    ASSERT_FALSE (processor->mainAnalyser.resetPeakNext);
+
+    const juce::Point<float> places[] = { VantleEditor::resetBox.getCentre().toFloat(),
+                                          VantleEditor::freezeBox.getCentre().toFloat(),
+                                          VantleEditor::viewBox.getCentre().toFloat() };
+    for (auto where : places)
+        for (auto mods : { right, ctrlLeft })
+            for (bool moved : { false, true })
+                click (where, mods, moved);
+
+    EXPECT_EQ (menus, 0);
+    EXPECT_FALSE (processor->frozen.load());
+    EXPECT_FALSE (processor->mainAnalyser.resetPeakNext) << "the peak hold was not restarted";
+
+    click (places[0]);
+    EXPECT_TRUE (processor->mainAnalyser.resetPeakNext) << "a plain click on RESET restarts it";
+    playFor (0.2, editortest::tone (1000.0, -12.0));
+    click (places[2]);
+    EXPECT_TRUE (processor->mainAnalyser.resetPeakNext) << "so does a plain click on the display";
+}
+
+//==============================================================================
+TEST_F (ControlsInWindow, AWheelBurstIsOneUndoStep)
+{
+    auto& knob = Probe::tiltKnob (*editor);
+    double now = 10000.0;
+    knob.clockMs = [&now] { return now; };
+    auto value = [this] { return param ("tilt").convertFrom0to1 (param ("tilt").getValue()); };
+
+    for (int i = 0; i < 4; ++i, now += 200.0)
+        wheel (tilt, 0.25f);
+    const double afterBurst = value();
+    EXPECT_GT (afterBurst, 4.5 + 0.3);
+
+    processor->undo.undo();
+    EXPECT_NEAR (value(), 4.5, 1e-4) << "one undo step returns to before the whole burst";
+}
+
+TEST_F (ControlsInWindow, TwoBurstsAreTwoStepsSplitExactlyAtTheGap)
+{
+    auto& knob = Probe::tiltKnob (*editor);
+    double now = 10000.0;
+    knob.clockMs = [&now] { return now; };
+    auto value = [this] { return param ("tilt").convertFrom0to1 (param ("tilt").getValue()); };
+
+    wheel (tilt, 0.25f);
+    now += 649.0;
+    wheel (tilt, 0.25f);  // 649 ms: the same burst
+    const double first = value();
+    now += 650.0;
+    wheel (tilt, 0.25f);  // 650 ms: a new burst
+    now += 100.0;
+    wheel (tilt, 0.25f);
+    EXPECT_GT (value(), first);
+
+    processor->undo.undo();
+    EXPECT_NEAR (value(), first, 1e-4);
+    processor->undo.undo();
+    EXPECT_NEAR (value(), 4.5, 1e-4);
+}
+
+TEST_F (ControlsInWindow, AWheelStepWithoutAHistoryStillMovesTheKnob)
+{
+    Probe::tiltKnob (*editor).history = nullptr;
+    wheel (tilt, 0.25f);
+    EXPECT_GT (param ("tilt").convertFrom0to1 (param ("tilt").getValue()), 4.6);
+}
+
+//==============================================================================
+TEST_F (ControlsInWindow, TheLearnMarkFollowsThePendingLearn)
+{
+    auto& t = Probe::tiltKnob (*editor);
+    auto& s = Probe::speedKnob (*editor);
+    Probe::setLearnTarget (*editor, "speed");
+    processor->midiLearn.state.store (MidiLearnManager::listening);
+    tick (50);
+    EXPECT_TRUE (s.learning);
+    EXPECT_FALSE (t.learning);
+
+    processor->midiLearn.state.store (MidiLearnManager::learned);
+    tick (50);
+    EXPECT_FALSE (s.learning) << "no mark once learned";
+
+    Probe::setLearnTarget (*editor, "range");
+    processor->midiLearn.state.store (MidiLearnManager::listening);
+    tick (50);
+    EXPECT_FALSE (s.learning);
+    EXPECT_FALSE (t.learning);
+    processor->midiLearn.state.store (MidiLearnManager::idle);
+    Probe::setLearnTarget (*editor, {});
+}
+
+TEST_F (ControlsInWindow, ThreeQuickResizesStoreTheScaleOnceByTheRealTimer)
+{
+    int saves = 0;
+    auto& timer = Probe::saveSize (*editor);
+    auto store = timer.action;
+    timer.action = [&] { ++saves; store(); };
+
+    editor->setSize (1000, 625);
+    testsupport::pump (100);
+    editor->setSize (1100, 688);
+    testsupport::pump (100);
+    editor->setSize (1200, 750);
+    testsupport::pump (150);
+    EXPECT_EQ (saves, 0) << "still within 500 ms of the last resize";
+
+    EXPECT_TRUE (testsupport::waitFor ([&] { return saves > 0; }, 3000));
+    testsupport::pump (700);
+    EXPECT_EQ (saves, 1);
+    EXPECT_FLOAT_EQ (windowsize::load ("SpectrumAnalyzer"), 1.25f);
+}
+
+using ControlsState = editortest::EditorTest;
+
+TEST_F (ControlsState, SettingsReachTheControlsOnTheNextFrame)
+{
+    auto set = [this] (const char* id, float plain)
+    {
+        auto* p = processor->apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    set ("tilt", 0.0f);
+    set ("range", 2.0f);
+    set ("source", 4.0f);
+    set ("peak", 0.0f);
+    set ("ref", 1.0f);
+    tick (50);
+
+    EXPECT_DOUBLE_EQ (Probe::tiltKnob (*editor).getValue(), 0.0);
+    EXPECT_EQ (Probe::tiltKnob (*editor).layout().texts[1].text, "0.0");
+    EXPECT_EQ (Probe::rangeKeys (*editor).selected, 2);
+    EXPECT_EQ (Probe::resolutionKeys (*editor).selected, 1);
+    EXPECT_EQ (Probe::sourceKeys (*editor).selected, 4);
+    EXPECT_FALSE (Probe::peakKey (*editor).getToggleState());
+    EXPECT_FALSE (Probe::resetKey (*editor).isEnabled());
+    EXPECT_TRUE (Probe::refKey (*editor).getToggleState());
+    EXPECT_FALSE (Probe::freezeKey (*editor).getToggleState());
+    EXPECT_NE (Probe::speedKnob (*editor).layout().texts[1].text, "") << "speed shows its value";
+}
