@@ -483,3 +483,32 @@ TEST_F (Commands, EngageKeyFlipsTheBypassAndItsContextClickOpensTheLearnMenu)
         EXPECT_EQ (describe (menu.menu).front(), "[header] Bypass");
     EXPECT_FALSE (processor->readSettings().bypass);
 }
+
+//==============================================================================
+TEST (RealMenus, ClosingAnEditorLeavesTheMenusOfAnotherInstanceOpen)
+{
+    commandstest::prepareScreen();
+    SPCZProcessor firstProcessor, secondProcessor;
+    auto first = std::make_unique<VantleEditor> (firstProcessor);
+    auto second = std::make_unique<VantleEditor> (secondProcessor);
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    first->headerKeyClicked ("Settings");
+    second->headerKeyClicked ("Menu");
+    ASSERT_TRUE (testsupport::waitFor ([&] { return modal->getNumModalComponents() == 2; }));
+
+    // Closing the first editor ends nothing of the second's: its menu stays open and usable.
+    first.reset();
+    testsupport::pump (300);
+    EXPECT_GE (modal->getNumModalComponents(), 1);
+    EXPECT_EQ (firstProcessor.getCurrentProgram(), 0);
+
+    second->showMessage ("Still here", "after the other editor closed");
+    EXPECT_EQ (commandstest::openBoxes().size(), 1u);
+
+    // The test's own clean-up (the product never dismisses menus it did not open).
+    commandstest::closeAllBoxesOfTheTest();
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (testsupport::waitFor ([&] { return modal->getNumModalComponents() == 0; }));
+    second.reset();
+}
