@@ -307,22 +307,18 @@ juce::Colour lampColour (Finish finish, bool lit, const State& state, juce::Colo
 {
     if (lit && ! state.disabled)
     {
-        switch (finish)
-        {
-            case Finish::pearl:
-            case Finish::pill:     return darkOrWhite (colour);
-            case Finish::gradient: return colour.darker (0.1f);
-            default:               return colour;
-        }
+        if (finish == Finish::pearl || finish == Finish::pill)
+            return darkOrWhite (colour);
+        if (finish == Finish::gradient)
+            return colour.darker (0.1f);
+        return colour;
     }
 
-    switch (finish)
-    {
-        case Finish::pearl:      return juce::Colours::black.withAlpha (0.22f);
-        case Finish::glass:
-        case Finish::glassPearl: return juce::Colours::white.withAlpha (0.35f);
-        default:                 return juce::Colours::white.withAlpha (0.18f);
-    }
+    if (finish == Finish::pearl)
+        return juce::Colours::black.withAlpha (0.22f);
+    if (finish == Finish::glass || finish == Finish::glassPearl)
+        return juce::Colours::white.withAlpha (0.35f);
+    return juce::Colours::white.withAlpha (0.18f);
 }
 
 void pearlBody (juce::Graphics& g, juce::Rectangle<float> r, float R, bool lit, const State& state,

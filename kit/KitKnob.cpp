@@ -153,13 +153,11 @@ KnobGeometry KnobGeometry::make (Finish finish, float D, KnobSize size)
 //==============================================================================
 juce::Colour KnobPainter::insideInk() const
 {
-    switch (finish)
-    {
-        case Finish::pearl:      return juce::Colour (0xFF1D1F24);
-        case Finish::glass:
-        case Finish::glassPearl: return brightBehind ? juce::Colour (0xFF15171B) : inks().ink;
-        default:                 return inks().ink;
-    }
+    if (finish == Finish::pearl)
+        return juce::Colour (0xFF1D1F24);
+    if (finish == Finish::glass || finish == Finish::glassPearl)
+        return brightBehind ? juce::Colour (0xFF15171B) : inks().ink;
+    return inks().ink;
 }
 
 void KnobPainter::draw (juce::Graphics& g, juce::Point<float> centre, float diameter, float proportion, const State& state)
