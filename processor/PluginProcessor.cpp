@@ -39,8 +39,8 @@ void SPCZProcessor::prepareToPlay (double sampleRate, int)
     // An LV2 host learns the parameters' values only from the plug-in's patch:Set messages, and
     // the framework's LV2 wrapper sends one only for a parameter whose listeners were told of a
     // change (it does not answer a host's patch:Get). Telling them once here, where the wrapper
-    // prepares a new instance, makes its first block report every value, so a host's generic
-    // controls show the values instead of 0.
+    // prepares a new instance, makes its first block report every value, not only the ones
+    // that change later.
     if (wrapperType == wrapperType_LV2)
         for (auto* p : getParameters())
             p->sendValueChangedMessageToListeners (p->getValue());

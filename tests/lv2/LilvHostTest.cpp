@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -132,6 +133,8 @@ struct PresetChoice
     const char* point;
 };
 
+void PrintTo (const PresetChoice& c, std::ostream* os) { *os << c.preset << " -> " << c.parameter << " " << c.point; }
+
 class LilvHostPresets : public LilvHost, public ::testing::WithParamInterface<PresetChoice>
 {
 };
@@ -180,6 +183,8 @@ struct Blocks
     int maxBlock;
     bool inPlace;
 };
+
+void PrintTo (const Blocks& b, std::ostream* os) { *os << "blocks up to " << b.maxBlock << (b.inPlace ? ", in place" : ""); }
 
 class LilvHostPassThrough : public LilvHost, public ::testing::WithParamInterface<Blocks>
 {
