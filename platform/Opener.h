@@ -15,6 +15,29 @@
 namespace spcz::platform
 {
 
+/** How a program started by runProgram ended. */
+struct ProgramRun
+{
+    enum Outcome
+    {
+        notFound,      // no such program in the absolute folders of PATH
+        notStarted,    // found, but it could not be started
+        exited,        // it ended with exitCode
+        stillRunning   // still running after the wait, or the wait was stopped
+    };
+
+    Outcome outcome = notFound;
+    int exitCode = 0;
+};
+
+#if ! JUCE_WINDOWS
+/** Linux and macOS: starts `arguments` with no shell and no output streams: the program first (a full path, or a
+    name looked up in the absolute folders of PATH only, so the working directory never decides
+    which program runs), then its arguments, each passed as it is. Waits up to `waitMs` for its
+    exit, returning early when `shouldStop` says so. Blocks: call it off the message thread. */
+ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std::function<bool()>& shouldStop);
+#endif
+
 class Opener
 {
 public:

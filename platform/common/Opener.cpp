@@ -20,17 +20,19 @@ const char* const openerName = "open";
 const char* const openerName = "xdg-open";
 #endif
 
-// The opener's full path from the absolute folders of PATH (relative entries are skipped, so the
-// working directory never decides which program runs); empty when there is none.
-juce::String findOpener()
+// A program's full path from the absolute folders of PATH; empty when there is none.
+juce::String findOnPath (const juce::String& program)
 {
+    if (juce::File::isAbsolutePath (program))
+        return program;
+
     const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
     for (const auto& dir : juce::StringArray::fromTokens (path, ":", {}))
     {
         if (! juce::File::isAbsolutePath (dir))
             continue;
 
-        const auto candidate = juce::File (dir).getChildFile (openerName);
+        const auto candidate = juce::File (dir).getChildFile (program);
         if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
             return candidate.getFullPathName();
     }
@@ -68,31 +70,25 @@ public:
 private:
     Opener::Result open()
     {
-        const auto program = findOpener();
-        if (program.isEmpty())
-            return { false, juce::String (openerName) + ", the program that opens " + what
-                                + ", was not found. It comes with the xdg-utils package." };
-
-        juce::ChildProcess child;
-        // No output streams: the opener's children (the browser) would keep a pipe open.
-        if (! child.start (juce::StringArray { program, argument }, 0))
-            return { false, juce::String (openerName) + " could not be started to open " + what + "." };
-
-        for (int waited = 0; child.isRunning(); waited += sliceMs)
+        const auto run = runProgram ({ openerName, argument }, bound, [this] { return shouldExit(); });
+        const juce::String opener (openerName);
+        switch (run.outcome)
         {
-            if (shouldExit() || waited >= bound)
+            case ProgramRun::notFound:
+                return { false, opener + ", the program that opens " + what + ", was not found. It comes with the "
+                                "xdg-utils package." };
+            case ProgramRun::notStarted:
+                return { false, opener + " could not be started to open " + what + "." };
+            case ProgramRun::exited:
+                if (run.exitCode != 0)
+                    return { false, opener + " could not open " + what + " (it ended with error "
+                                        + juce::String (run.exitCode) + ")." };
+                return { true, {} };
+            case ProgramRun::stillRunning:
+            default:
                 return { true, {} };  // still running: it has started something
-            juce::Thread::sleep (sliceMs);
         }
-
-        const auto code = child.getExitCode();
-        if (code != 0)
-            return { false, juce::String (openerName) + " could not open " + what + " (it ended with error "
-                                + juce::String (code) + ")." };
-        return { true, {} };
     }
-
-    static constexpr int sliceMs = 20;
 
     const juce::String argument, what;
     const int bound;
@@ -103,6 +99,30 @@ private:
 #endif
 
 } // namespace
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std::function<bool()>& shouldStop)
+{
+    auto resolved = arguments;
+    resolved.set (0, findOnPath (arguments[0]));
+    if (resolved[0].isEmpty())
+        return { ProgramRun::notFound, 0 };
+
+    juce::ChildProcess child;
+    // No output streams: what the program starts (a browser) would keep a pipe open.
+    if (! child.start (resolved, 0))
+        return { ProgramRun::notStarted, 0 };
+
+    constexpr int sliceMs = 20;
+    for (int waited = 0; child.isRunning(); waited += sliceMs)
+    {
+        if ((shouldStop && shouldStop()) || waited >= waitMs)
+            return { ProgramRun::stillRunning, 0 };
+        juce::Thread::sleep (sliceMs);
+    }
+    return { ProgramRun::exited, (int) child.getExitCode() };
+}
+#endif
 
 Opener::Opener() = default;
 

@@ -174,4 +174,11 @@ inline void rightClick (juce::Component& component)
     component.mouseUp (testsupport::mouseEvent (component, centre, {}));
 }
 
+// The two context clicks on Linux: the right button, and the left button with Ctrl.
+inline std::vector<std::function<void()>> contextClicks (juce::Component& component)
+{
+    return { [&component] { rightClick (component); },
+             [&component] { click (component, juce::ModifierKeys::ctrlModifier); } };
+}
+
 } // namespace commandstest

@@ -48,13 +48,8 @@ protected:
 TEST_F (Learn, EngageKeyLearnsByRightClickAndByCtrlClickAndFollowsTheController)
 {
     auto& key = VantleEditorProbe::engageKey (*editor);
-    const std::function<void()> contextClicks[] = {
-        [&] { commandstest::rightClick (key); },
-        [&] { commandstest::click (key, juce::ModifierKeys::ctrlModifier); },
-    };
-
     int controller = 20;
-    for (const auto& contextClick : contextClicks)
+    for (const auto& contextClick : commandstest::contextClicks (key))
     {
         shown.clear();
         contextClick();
@@ -202,4 +197,36 @@ TEST_F (Learn, ClosingTheEditorCancelsAPendingLearn)
     sendCc (1, 13, 0);
     testsupport::pump (100);
     EXPECT_TRUE (manager().getMappings().empty());
+}
+
+TEST_F (Learn, TiltKnobLearnsByRightClickAndByCtrlClickAndFollowsTheController)
+{
+    auto& knob = VantleEditorProbe::tiltKnob (*editor);
+    int controller = 30;
+    for (const auto& contextClick : commandstest::contextClicks (knob))
+    {
+        const double before = knob.getValue();
+        shown.clear();
+        contextClick();
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (knob.getValue(), before);  // a context press never moves the knob
+        EXPECT_EQ (describe (shown[0].menu).front(), "[header] Tilt");
+
+        shown[0].done (1);
+        tick (50.0);
+        EXPECT_TRUE (knob.learning);
+
+        sendCc (1, controller, 0);
+        ASSERT_TRUE (learned ("tilt"));
+        tick (50.0);
+        EXPECT_FALSE (knob.learning);
+
+        sendCc (1, controller, 127);
+        EXPECT_TRUE (testsupport::waitFor ([&] { return knob.getValue() == 6.0; }));
+        sendCc (1, controller, 0);
+        EXPECT_TRUE (testsupport::waitFor ([&] { return knob.getValue() == 0.0; }));
+
+        editor->learnChosen ("tilt", 2);
+        ++controller;
+    }
 }
