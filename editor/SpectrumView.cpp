@@ -301,15 +301,25 @@ void SpectrumView::stateNow (FrameState& state)
 
     state.markerShown = current.hasMarker && current.hasMain && std::isfinite (current.markerHz)
                      && std::isfinite (current.markerDb);
-    state.marker = state.markerShown
-                     ? juce::Point<float> (xOf (current.markerHz), yOf (current.markerDb))
-                     : juce::Point<float>();
+    state.marker = state.markerShown ? markerAt (current.markerHz, current.markerDb) : juce::Point<float>();
 
     state.bypassed = current.bypassed;
     state.refOn = current.refOn;
     state.refSilent = current.refSilent;
     state.frozen = current.frozen;
     state.valid = true;
+}
+
+// The marker's place: on the peak, moved inwards just enough at the plot's edges (a peak at the
+// top line, at 20 Hz or at the bottom of the range) that its whole ring stays inside the plot,
+// where the overlays are drawn and the update erases them again.
+juce::Point<float> SpectrumView::markerAt (double hz, float db) const
+{
+    constexpr float reach = 7.0f;  // half the marker's box
+    const auto area = plot();
+    auto inside = [] (float v, float lo, float hi) { return lo <= hi ? juce::jlimit (lo, hi, v) : (lo + hi) * 0.5f; };
+    return { inside (xOf (hz), area.getX() + reach, area.getRight() - reach),
+             inside (yOf (db), area.getY() + reach, area.getBottom() - reach) };
 }
 
 //==============================================================================

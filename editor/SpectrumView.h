@@ -169,6 +169,7 @@ private:
     void repaintArea (juce::Rectangle<int> area);
     float xOf (double hz) const;
     float yOf (float db) const;
+    juce::Point<float> markerAt (double hz, float db) const;  // component units, ring inside the plot
     float plotWidth() const;
     float plotHeight() const;
 

@@ -205,13 +205,71 @@ TEST_F (Compose, OverlaysStayInsideThePlot)
         for (int x = 30; x < 50; ++x)
             if (x < probe->plotX0() || y < probe->plotTop())
                 ASSERT_EQ (probe->frame().getPixelAt (x, y), probe->base().getPixelAt (x, y)) << x << ", " << y;
-    EXPECT_NE (probe->frame().getPixelAt (40, 8), probe->mixed().getPixelAt (40, 8));
 
     // A marker with a non-finite level is absent.
     auto q = view->currentPicture();
     q.markerDb = std::numeric_limits<float>::infinity();
     view->set (std::move (q));
     EXPECT_FALSE (probe->drawn().markerShown);
+}
+
+// The marker's ring is whole wherever the peak lies: at the top line (a 0 dBFS tone), at the
+// 20 Hz edge, in the corner, at the bottom right. It is as tall as it is wide, a ring's size,
+// and it lies inside the plot.
+TEST (MarkerRing, WholeInsideThePlotAtEveryEdge)
+{
+    struct Case
+    {
+        double hz;
+        float db;
+        const char* where;
+    };
+    const Case cases[] = {
+        { 1000.0, -45.0f, "middle" },
+        { 10000.0, 0.0f, "top line" },
+        { 20.0, -30.0f, "20 Hz edge" },
+        { 20.0, 10.0f, "top left corner" },
+        { 20000.0, -200.0f, "bottom right corner" },
+    };
+
+    for (const float s : { 1.0f, 2.0f })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.where) + " at scale " + juce::String (s));
+            auto view = makeView (true);
+            SpectrumViewProbe probe { *view };
+            probe.build (s);
+
+            SpectrumView::Picture p;
+            p.hasMain = true;
+            p.average.assign (862, -80.0f);
+            view->set (SpectrumView::Picture (p));
+            probe.composeWhole();
+            const auto without = probe.frame().createCopy();
+
+            p.hasMarker = true;
+            p.markerHz = c.hz;
+            p.markerDb = c.db;
+            view->set (std::move (p));
+            probe.composeWhole();
+            ASSERT_TRUE (probe.drawn().markerShown);
+
+            juce::Rectangle<int> ring;
+            for (int y = 0; y < without.getHeight(); ++y)
+                for (int x = 0; x < without.getWidth(); ++x)
+                    if (probe.frame().getPixelAt (x, y) != without.getPixelAt (x, y))
+                        ring = ring.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                              : ring.getUnion ({ x, y, 1, 1 });
+
+            EXPECT_GE (ring.getWidth(), (int) (12.0f * s)) << ring.toString();
+            EXPECT_NEAR (ring.getHeight(), ring.getWidth(), 1) << ring.toString();
+            EXPECT_GE (ring.getX(), probe.plotX0());
+            EXPECT_LE (ring.getRight(), probe.plotX1());
+            EXPECT_GE (ring.getY(), probe.plotTop());
+            EXPECT_LE (ring.getBottom(), probe.plotBottom());
+        }
+    }
 }
 
 } // namespace
