@@ -26,17 +26,22 @@ constexpr double refSilentAfter = 1.0;
 constexpr double pointerWidthOctaves = 0.1666666716337204;
 constexpr float pointerProminenceDb = 6.0f;
 
-bool samePicture (const std::vector<float>& a, const std::vector<float>& b)
+// Whether two average traces look the same: each column compared as it is drawn, limited to the
+// shown range from bottomDb to topDb, so a trace that keeps falling below the bottom of the plot
+// (a decaying average long after the music stopped) counts as standing still.
+bool samePicture (const std::vector<float>& a, const std::vector<float>& b, float bottomDb, float topDb)
 {
     if (a.size() != b.size())
         return false;
+
+    auto shown = [bottomDb, topDb] (float v) { return juce::jlimit (bottomDb, topDb, v); };
 
     for (size_t i = 0; i < a.size(); ++i)
     {
         const bool nanA = std::isnan (a[i]), nanB = std::isnan (b[i]);
         if (nanA && nanB)
             continue;
-        if (! (std::abs (a[i] - b[i]) < pictureTolerance))
+        if (! (std::abs (shown (a[i]) - shown (b[i])) < pictureTolerance))
             return false;
     }
     return true;
@@ -59,6 +64,11 @@ int VantleEditor::tickRate (bool idle, double pixelsPerUnit, int width)
     return rate;
 }
 
+int VantleEditor::currentTickRate() const
+{
+    return tickRate (idling, juce::Component::getApproximateScaleFactorForComponent (this), getWidth());
+}
+
 void VantleEditor::updateTimer()
 {
     if (! isShowing())
@@ -67,8 +77,7 @@ void VantleEditor::updateTimer()
         return;
     }
 
-    const int rate = tickRate (idling, juce::Component::getApproximateScaleFactorForComponent (this), getWidth());
-    const int interval = 1000 / rate;
+    const int interval = 1000 / currentTickRate();
 
     if (! (isTimerRunning() && getTimerInterval() == interval))
         startTimer (interval);
@@ -355,7 +364,9 @@ void VantleEditor::refreshSpectrum (double seconds, float refPeak)
     }
 
     // The view still holds the previous tick's picture (this is the only place that sets it).
-    if (! samePicture (picture.average, view->currentPicture().average))
+    const auto& previous = view->currentPicture();
+    if (picture.rangeDb != previous.rangeDb
+        || ! samePicture (picture.average, previous.average, picture.topDb - picture.rangeDb, picture.topDb))
         quietSeconds = 0.0;
 
     view->set (std::move (picture));

@@ -183,6 +183,10 @@ public:
     // when pixelsPerUnit x width / 960 is above 1.5.
     static int tickRate (bool idling, double pixelsPerUnit, int width);
 
+    // The rate the frame loop runs at now (tickRate for this editor); a driver that ticks an
+    // editor off the screen ticks it at this rate.
+    int currentTickRate() const;
+
     // The texts the readout shows now (FREQUENCY label, frequency, NOTE label, note, cents when
     // present, LEVEL label, level, status), as the host program prints them.
     juce::StringArray readoutTexts() const;

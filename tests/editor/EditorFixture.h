@@ -5,6 +5,7 @@
 #include "editor/VantleEditor.h"
 #include "editor/WindowSize.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,23 @@ protected:
     // clock sees `ms` later than the previous one.
     void play (double ms, const Signal& signal)
     {
+        feed (ms, signal);
+        tick (ms);
+    }
+
+    // Plays `ms` milliseconds of the signal, moves the clock on by `ms` and waits until the
+    // editor's own timer has ticked (the editor must be showing); false when it did not.
+    bool playOnTimer (double ms, const Signal& signal)
+    {
+        feed (ms, signal);
+        nowMs += ms;
+        const int before = VantleEditorProbe::tickCount (*editor);
+        return testsupport::waitFor ([&] { return VantleEditorProbe::tickCount (*editor) != before; }, 3000);
+    }
+
+    // Plays `ms` milliseconds of the signal through the processor, block by block.
+    void feed (double ms, const Signal& signal)
+    {
         const int total = (int) std::lround (sampleRate * ms / 1000.0);
         juce::AudioBuffer<float> buffer (4, blockSize);
         juce::MidiBuffer midi;
@@ -158,8 +176,6 @@ protected:
             position += n;
             done += n;
         }
-
-        tick (ms);
     }
 
     // Plays `seconds` of the signal at the loop's full rate (one tick every 50 ms).

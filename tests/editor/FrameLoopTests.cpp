@@ -84,6 +84,49 @@ TEST_F (EditorTest, SilenceGoesIdleAfterASecondAndSoundWakesIt)
     EXPECT_EQ (editor->getTimerInterval(), 50);
 }
 
+// After a tone stops, the average keeps falling long after its trace has reached the bottom of
+// the plot. The editor's own timer, on a clock that moves with the audio played, must slow to the
+// idle rate about a second after the display last changed, not when the falling stops.
+TEST_F (EditorTest, AfterAToneTheLoopIdlesOnceTheDisplayStandsStill)
+{
+    if (! editortest::showOnDesktop (*editor))
+        GTEST_SKIP() << "no display";
+    if (juce::Component::getApproximateScaleFactorForComponent (editor.get()) > 1.0)
+        GTEST_SKIP() << "the display is scaled";
+
+    auto& view = VantleEditorProbe::view (*editor);
+    auto snapshot = [&view] { return view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f); };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    constexpr double stepMs = 250.0;  // audio and clock per tick
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE (playOnTimer (stepMs, editortest::tone (1000.0, -6.0)));
+    ASSERT_EQ (editor->getTimerInterval(), 50);
+
+    auto shown = snapshot();
+    double seconds = 0.0, lastChange = 0.0;
+    while (editor->getTimerInterval() == 50 && seconds < 90.0)
+    {
+        ASSERT_TRUE (playOnTimer (stepMs, editortest::silence())) << "the timer stopped at " << seconds << " s";
+        seconds += stepMs / 1000.0;
+        auto now = snapshot();
+        if (! same (now, shown))
+            lastChange = seconds;
+        shown = now;
+    }
+
+    EXPECT_EQ (editor->getTimerInterval(), 250) << "still at the full rate after " << seconds << " s";
+    EXPECT_GT (lastChange, 5.0) << "the trace fell for a while";
+    EXPECT_LE (seconds - lastChange, 1.6) << "the display stood still from " << lastChange << " s, idle at " << seconds << " s";
+}
+
 TEST_F (EditorTest, AQuietToneKeepsTheFullRate)
 {
     playFor (2.0, editortest::tone (1000.0, -60.0));

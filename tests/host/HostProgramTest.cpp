@@ -395,6 +395,23 @@ TEST (HostProgram, PngModeWritesTheEditorsPictureAtTheGivenScale)
     EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
 }
 
+// The picture mode ticks the editor at the editor's own rate: the full rate while the tone
+// plays, the idle rate once the input has been silent for a while.
+TEST (HostProgram, PngModeTicksAtTheEditorsOwnRate)
+{
+    TempFolder temp;
+    const auto png = temp.file ("editor.png");
+    const auto playing = runHost ({ "--png", png.getFullPathName().toStdString(), "--seconds", "1", "--scale", "0.25",
+                                    "--tone", "1000" });
+    ASSERT_EQ (playing.status, 0) << joined (playing);
+    EXPECT_NE (lineAfter (playing, "frames: ").find ("the last at 20 per second"), std::string::npos) << playing.out;
+
+    const auto quiet = runHost ({ "--png", png.getFullPathName().toStdString(), "--seconds", "2.5", "--scale", "0.25",
+                                  "--silence" });
+    ASSERT_EQ (quiet.status, 0) << joined (quiet);
+    EXPECT_NE (lineAfter (quiet, "frames: ").find ("the last at 4 per second"), std::string::npos) << quiet.out;
+}
+
 TEST (HostProgram, DisabledSidechainGivesNoReference)
 {
     const auto r = runHost ({ "--fast", "--seconds", "1", "--no-sidechain", "--ref" });

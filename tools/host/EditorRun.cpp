@@ -77,11 +77,24 @@ public:
 
     void start() { startTimerHz (VantleEditor::displayHz); }
 
+    int ticks() const noexcept { return driven != nullptr ? drivenTicks : 0; }
+    int ticksPerSecond() const noexcept { return 1000 / juce::jmax (1, tickInterval); }
+
 private:
     void timerCallback() override
     {
+        tickInterval = getTimerInterval();
+
         if (driven != nullptr)
+        {
             driven->timerCallback();
+            ++drivenTicks;
+
+            // At the editor's own rate: slower once it idles, faster again when it wakes.
+            const int interval = 1000 / juce::jmax (1, driven->currentTickRate());
+            if (interval != getTimerInterval())
+                startTimer (interval);
+        }
         report.tick (session.samplesDone());
         session.serviceLearn();
         if (session.finished() || interrupted())
@@ -94,6 +107,8 @@ private:
     Session& session;
     AnalysisReport& report;
     VantleEditor* driven;
+    int drivenTicks = 0;
+    int tickInterval = 0;  // of the tick that came last
 };
 
 VantleEditor* createEditor (Session& session, Failure& failure)
@@ -159,6 +174,7 @@ int runPng (Session& session)
     // The editor is not on the screen, so its own timer does not run: the ticker calls its
     // frame tick at the editor's rate while the audio thread plays the signal in real time.
     AnalysisReport report (session.processor(), session.sampleRate(), session.options().reportEvery, false);
+    int ticks = 0, lastRate = 0;
     {
         AudioThread audio (session);
         EditorTicker ticker (session, report, editor.get());
@@ -167,6 +183,8 @@ int runPng (Session& session)
         ticker.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
         audio.stopThread (2000);
+        ticks = ticker.ticks();
+        lastRate = ticker.ticksPerSecond();
     }
     session.applyQueuedControlChanges();
     editor->timerCallback();
@@ -188,6 +206,7 @@ int runPng (Session& session)
     }
     out.flush();
     std::printf ("png: %s (%d x %d)\n", file.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
+    std::printf ("frames: %d ticks, the last at %d per second\n", ticks, lastRate);
 
     if (session.options().printReadout)
         std::printf ("readout: %s\n", editor->readoutTexts().joinIntoString (" | ").toRawUTF8());
