@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace hosttest;
@@ -518,6 +519,30 @@ TEST (HostProgram, RealTimeRunsAreNotFasterThanTheSignal)
     ASSERT_EQ (r.status, 0) << joined (r);
     EXPECT_GE (elapsed, 450.0);
     EXPECT_EQ (lineAfter (r, "played: "), "0.50 s (24000 samples)") << r.out;
+}
+
+TEST (HostProgram, RealTimeAudioThreadCarriesItsName)
+{
+    // Linux keeps at most 15 characters of a thread name and refuses a longer one outright, so a
+    // name that does not fit leaves the audio thread named after the program.
+    std::vector<std::string> seen;
+    const auto r = runHost ({ "--console", "--seconds", "1.5", "--tone", "440" }, [&] (int pid)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            for (const auto& name : threadNamesOf (pid))
+                if (std::find (seen.begin(), seen.end(), name) == seen.end())
+                    seen.push_back (name);
+            if (std::find (seen.begin(), seen.end(), "veyrant-audio") != seen.end())
+                return;
+            juce::Thread::sleep (10);
+        }
+    });
+    ASSERT_EQ (r.status, 0) << joined (r);
+    std::string all;
+    for (const auto& name : seen)
+        all += "[" + name + "] ";
+    EXPECT_NE (std::find (seen.begin(), seen.end(), "veyrant-audio"), seen.end()) << all;
 }
 
 TEST (HostProgram, SilenceGivesNoPeakAndSilentMeters)

@@ -57,7 +57,7 @@ TempFolder::~TempFolder()
     folder.deleteRecursively();
 }
 
-Result runHost (const std::vector<std::string>& args)
+Result runHost (const std::vector<std::string>& args, const std::function<void (int pid)>& whileRunning)
 {
     TempFolder temp;
     const auto outPath = temp.path ("stdout.txt");
@@ -86,6 +86,9 @@ Result runHost (const std::vector<std::string>& args)
         return result;
     }
 
+    if (whileRunning)
+        whileRunning ((int) pid);
+
     int status = 0;
     while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
     {
@@ -96,6 +99,15 @@ Result runHost (const std::vector<std::string>& args)
     result.out = temp.file ("stdout.txt").loadFileAsString().toStdString();
     result.err = temp.file ("stderr.txt").loadFileAsString().toStdString();
     return result;
+}
+
+std::vector<std::string> threadNamesOf (int pid)
+{
+    std::vector<std::string> names;
+    const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+    for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        names.push_back (task.getChildFile ("comm").loadFileAsString().trim().toStdString());
+    return names;
 }
 
 std::vector<Report> reportsOf (const Result& result, const std::string& label)

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ struct Result
 };
 
 // Runs SPCZ_HOST_PATH with args; the output files go to a temporary folder of the test.
-Result runHost (const std::vector<std::string>& args);
+// whileRunning, when set, is called with the program's process id before it is waited for.
+Result runHost (const std::vector<std::string>& args, const std::function<void (int pid)>& whileRunning = {});
+
+// The names of the threads of a running process (Linux: /proc/PID/task/*/comm).
+std::vector<std::string> threadNamesOf (int pid);
 
 // One analyser report line, as the host prints it.
 struct Report

@@ -39,7 +39,7 @@ void catchInterrupt()
 bool interrupted() { return interruptFlag != 0; }
 
 //==============================================================================
-AudioThread::AudioThread (Session& s) : juce::Thread ("veyrant-host audio"), session (s) {}
+AudioThread::AudioThread (Session& s) : juce::Thread ("veyrant-audio"), session (s) {}
 
 AudioThread::~AudioThread()
 {

@@ -7,11 +7,49 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace host
 {
+
+// A sine oscillator by rotation: one complex multiplication per sample instead of a sin call;
+// the magnitude drifts by rounding only and is put back to 1 by settle().
+struct Rotor
+{
+    double c = 1.0, s = 0.0, stepC = 1.0, stepS = 0.0;
+
+    void start (double phase, double step);
+    // sin of the current phase, then one step on.
+    double next() noexcept
+    {
+        const double out = s;
+        const double nc = c * stepC - s * stepS;
+        s = s * stepC + c * stepS;
+        c = nc;
+        return out;
+    }
+    void settle() noexcept;
+};
+
+// sin (2 pi x) for a phase x in cycles, from a table of 4096 steps with linear interpolation
+// (error below 3e-7).
+double sinCycles (double x) noexcept;
+
+// White noise from a 32-bit xorshift generator: uniform in [-1, 1).
+struct FastNoise
+{
+    uint32_t state;
+    explicit FastNoise (uint32_t seed) : state (seed != 0 ? seed : 0x9e3779b9u) {}
+    float next() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (float) (int32_t) state * (1.0f / 2147483648.0f);
+    }
+};
 
 // A stereo signal rendered block by block.
 class Signal
@@ -33,7 +71,8 @@ public:
     juce::String describe() const override;
 
 private:
-    double hz, levelDb, amplitude, phase = 0.0, step;
+    double hz, levelDb, amplitude;
+    Rotor oscillator;
 };
 
 // The built-in mixes. Main: an A minor chord (A3, C4, E4) with decaying harmonics and a slow
@@ -51,24 +90,35 @@ public:
     juce::String describe() const override;
 
 private:
-    struct Partial
+    // One chord note: its harmonics summed into a table of one period, played by a phase
+    // accumulator (a table lookup per sample instead of a sin per harmonic).
+    struct Voice
     {
-        double hz = 0.0, gain = 0.0, phase = 0.0, pan = 0.5;
+        uint32_t step = 0, phase = 0;            // one cycle is 2^32
+        float leftGain = 0.0f, rightGain = 0.0f;  // the note's pan law
+        std::vector<float> table;                // tableSize + 1 samples of one period
     };
+    static constexpr int tableBits = 12, tableSize = 1 << tableBits;
 
     double sampleRate;
     Kind kind;
-    std::vector<Partial> partials;
-    double tremoloPhase = 0.0, tremoloHz = 0.0;
+    std::vector<Voice> voices;
+    double tremoloHz = 0.0;
+    Rotor tremolo;
     double sweepLow = 40.0, sweepHigh = 12000.0, sweepSeconds = 8.0, sweepGain = 0.0;
-    double sweepPhase = 0.0, sweepTime = 0.0;
-    double pulseHz = 0.0, pulseGain = 0.0, pulsePhase = 0.0, pulseTime = 0.0;
+    double sweepTime = 0.0;
+    uint32_t sweepPhase = 0, pulseSwell = 0;   // one cycle is 2^32
+    double pulseHz = 0.0, pulseGain = 0.0;
+    Rotor pulse;
     double noiseGain = 0.0;
-    juce::Random random;
-    std::array<float, 7> pinkLeft {}, pinkRight {};
-    float lowLeft = 0.0f, lowRight = 0.0f;
+    juce::Random random;  // starting phases
+    // The noise floor of both channels, made once from a fast generator through the pink (and
+    // for the reference a darker) filter, gain applied, and played in a loop of 2^17 samples.
+    static constexpr int noiseBits = 17;
+    std::vector<float> noiseLeft, noiseRight;
+    uint32_t noiseAt = 0;
 
-    float pink (std::array<float, 7>& b, float white) const;
+    static float pink (std::array<float, 7>& b, float white) noexcept;
 };
 
 // Silence (a sidechain that is enabled but has nothing on it).
