@@ -489,6 +489,28 @@ void DisplayBuild (benchmark::State& state)
         rig.probe.build (rig.scale);
 }
 
+// How the static layer's build grows with the pixels: built at 100 % and at 200 % alternately in
+// one loop; growth = time at 200 % / time at 100 % (four times the pixels).
+void DisplayBuildGrowth (benchmark::State& state)
+{
+    Rig small (1.0f, storeOf (state.range (0)));
+    Rig large (2.0f, storeOf (state.range (0)));
+    double one = 0.0, two = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        small.probe.build (1.0f);
+        const auto t1 = Clock::now();
+        large.probe.build (2.0f);
+        const auto t2 = Clock::now();
+        one += std::chrono::duration<double, std::milli> (t1 - t0).count();
+        two += std::chrono::duration<double, std::milli> (t2 - t1).count();
+    }
+    state.counters["scale1_ms"] = one / (double) state.iterations();
+    state.counters["scale2_ms"] = two / (double) state.iterations();
+    state.counters["growth"] = two / one;
+}
+
 void sizes (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "scale", "rgb32" });
@@ -504,3 +526,4 @@ BENCHMARK (DisplaySteadyFrame)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplaySyntheticJitter)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplayWorstFrame)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplayBuild)->Apply (sizes)->Iterations (8);
+BENCHMARK (DisplayBuildGrowth)->ArgName ("rgb32")->Arg (0)->Arg (1)->Iterations (8)->Unit (benchmark::kMillisecond);

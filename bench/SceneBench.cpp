@@ -69,6 +69,33 @@ static void BM_SceneLit (benchmark::State& state)
 }
 BENCHMARK (BM_SceneLit)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
+// How the lit layer's cost grows with the pixels: the display's crop lit at scale 1 and at
+// scale 2 (four times the pixels), alternately in one loop; growth = time at 2 / time at 1.
+static void BM_SceneLitGrowth (benchmark::State& state)
+{
+    const juce::Rectangle<float> viewBox { 24.0f, 140.0f, 912.0f, 296.0f };
+    const auto small = sharedScene().crop (viewBox, 1.0f);
+    const auto large = sharedScene().crop (viewBox, 2.0f);
+    double one = 0.0, two = 0.0;
+    for (auto _ : state)
+    {
+        auto t0 = Clock::now();
+        auto a = SceneArt::lit (small, 1.0f, viewBox.getY());
+        auto t1 = Clock::now();
+        auto b = SceneArt::lit (large, 2.0f, viewBox.getY());
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize (a.getPixelData());
+        benchmark::DoNotOptimize (b.getPixelData());
+        one += std::chrono::duration<double> (t1 - t0).count();
+        two += std::chrono::duration<double> (t2 - t1).count();
+    }
+    const double n = static_cast<double> (state.iterations());
+    state.counters["scale1_ms"] = one / n * 1.0e3;
+    state.counters["scale2_ms"] = two / n * 1.0e3;
+    state.counters["growth"] = two / one;
+}
+BENCHMARK (BM_SceneLitGrowth)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+
 // The readout's cached background (scene crop, glass, outline, opaque copy) at 640, 448.
 static void BM_ReadoutBackground (benchmark::State& state)
 {

@@ -18,40 +18,82 @@ int clampIndex (int i, int size) noexcept
     return i < 0 ? 0 : (i >= size ? size - 1 : i);
 }
 
-// Reads a picture into three floats per pixel (red, green, blue, 0..255), row by row.
-void readChannels (const juce::Image& source, std::vector<float>& base)
+// Reads row y of a picture into three floats per pixel (red, green, blue, 0..255).
+void readRow (const juce::Image::BitmapData& data, int y, int w, float* out)
 {
-    const int w = source.getWidth(), h = source.getHeight();
-    base.resize (static_cast<size_t> (w) * static_cast<size_t> (h) * 3u);
-
-    const juce::Image::BitmapData data (source, juce::Image::BitmapData::readOnly);
-    float* out = base.data();
-
-    for (int y = 0; y < h; ++y)
+    if (data.pixelFormat == juce::Image::RGB)
     {
-        if (data.pixelFormat == juce::Image::RGB)
+        const auto* row = data.getLinePointer (y);
+        for (int x = 0; x < w; ++x, out += 3)
         {
-            const auto* row = data.getLinePointer (y);
-            for (int x = 0; x < w; ++x, out += 3)
-            {
-                const auto* p = reinterpret_cast<const juce::PixelRGB*> (row + x * data.pixelStride);
-                out[0] = static_cast<float> (p->getRed());
-                out[1] = static_cast<float> (p->getGreen());
-                out[2] = static_cast<float> (p->getBlue());
-            }
+            const auto* p = reinterpret_cast<const juce::PixelRGB*> (row + x * data.pixelStride);
+            out[0] = static_cast<float> (p->getRed());
+            out[1] = static_cast<float> (p->getGreen());
+            out[2] = static_cast<float> (p->getBlue());
         }
-        else
+    }
+    else
+    {
+        for (int x = 0; x < w; ++x, out += 3)
         {
-            for (int x = 0; x < w; ++x, out += 3)
-            {
-                const auto c = data.getPixelColour (x, y);
-                out[0] = static_cast<float> (c.getRed());
-                out[1] = static_cast<float> (c.getGreen());
-                out[2] = static_cast<float> (c.getBlue());
-            }
+            const auto c = data.getPixelColour (x, y);
+            out[0] = static_cast<float> (c.getRed());
+            out[1] = static_cast<float> (c.getGreen());
+            out[2] = static_cast<float> (c.getBlue());
         }
     }
 }
+
+// One row of the horizontal box blur: a running sum over 2 radius + 1 pixels, the three
+// channels side by side, edge pixels repeated.
+void blurRow (const float* in, float* out, int width, int radius, float norm) noexcept
+{
+    float sum[3] = { 0.0f, 0.0f, 0.0f };
+    for (int k = -radius; k <= radius; ++k)
+    {
+        const float* p = in + 3 * clampIndex (k, width);
+        sum[0] += p[0]; sum[1] += p[1]; sum[2] += p[2];
+    }
+
+    for (int x = 0; x < width; ++x)
+    {
+        out[3 * x + 0] = sum[0] * norm;
+        out[3 * x + 1] = sum[1] * norm;
+        out[3 * x + 2] = sum[2] * norm;
+
+        const float* enter = in + 3 * clampIndex (x + radius + 1, width);
+        const float* leave = in + 3 * clampIndex (x - radius, width);
+        for (int c = 0; c < 3; ++c)
+        {
+            sum[c] += enter[c];
+            sum[c] -= leave[c];
+        }
+    }
+}
+
+// One step of the vertical running sums: the row entering below is added, the one leaving above
+// taken away.
+void moveSums (float* sums, const float* enter, const float* leave, size_t length) noexcept
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        sums[i] += enter[i];
+        sums[i] -= leave[i];
+    }
+}
+
+// The last rows of a picture that a running vertical sum still needs, in a ring.
+struct RowRing
+{
+    RowRing (int rowCount, size_t rowLength) : rows (rowCount), length (rowLength),
+                                               data (static_cast<size_t> (rowCount) * rowLength) {}
+    float* row (int y) noexcept { return data.data() + static_cast<size_t> (y % rows) * length; }
+
+    int rows;
+    size_t length;
+    std::vector<float> data;
+    int done = -1;  // the last row made
+};
 } // namespace
 
 SceneArt::SceneArt()
@@ -161,22 +203,72 @@ juce::Image SceneArt::lit (const juce::Image& source, float scale, float top)
     if (! source.isValid())
         return {};
 
+    // The same arithmetic as blurring whole pictures (boxBlur), streamed row by row: each stage
+    // keeps only the rows its vertical running sum still needs, so the work stays in the cache
+    // and grows with the pixels.
     const int w = source.getWidth(), h = source.getHeight();
-
-    std::vector<float> base;
-    readChannels (source, base);
-
+    const size_t rowLength = static_cast<size_t> (w) * 3u;
     const auto radii = litRadii (scale);
+    const int r1 = std::max (radii.mean, 0), r2 = std::max (radii.halo, 0);
+    const float norm1 = 1.0f / static_cast<float> (2 * r1 + 1);
+    const float norm2 = 1.0f / static_cast<float> (2 * r2 + 1);
 
-    std::vector<float> blurred;
-    boxBlur (base, blurred, w, h, radii.mean);
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    RowRing base (r1 + r2 + 5, rowLength);    // the picture as floats
+    RowRing across1 (2 * r1 + 3, rowLength);  // base blurred along its rows
+    RowRing detail (r2 + 3, rowLength);       // max (base - blurred, 0)
+    RowRing across2 (2 * r2 + 3, rowLength);  // detail blurred along its rows
+    std::vector<float> sums1 (rowLength, 0.0f), sums2 (rowLength, 0.0f), line (rowLength);
 
-    std::vector<float>& detail = blurred;  // reused in place: detail = max(base - blurred, 0)
-    for (size_t i = 0; i < base.size(); ++i)
-        detail[i] = std::max (base[i] - blurred[i], 0.0f);
+    auto needAcross1 = [&] (int y)
+    {
+        while (across1.done < y)
+        {
+            const int k = ++across1.done;
+            base.done = k;
+            readRow (in, k, w, base.row (k));
+            blurRow (base.row (k), across1.row (k), w, r1, norm1);
+        }
+    };
 
-    std::vector<float> halo;
-    boxBlur (detail, halo, w, h, radii.halo);
+    for (int k = -r1; k <= r1; ++k)
+    {
+        const int row = clampIndex (k, h);
+        needAcross1 (row);
+        const float* a = across1.row (row);
+        for (size_t i = 0; i < rowLength; ++i)
+            sums1[i] += a[i];
+    }
+
+    // Makes detail row detail.done + 1 and its row blur, then moves the first sums on.
+    auto nextDetail = [&]
+    {
+        const int y = ++detail.done;
+        const float* b = base.row (y);
+        float* d = detail.row (y);
+        for (size_t i = 0; i < rowLength; ++i)
+            d[i] = std::max (b[i] - sums1[i] * norm1, 0.0f);
+        blurRow (d, across2.row (y), w, r2, norm2);
+        across2.done = y;
+
+        const int enter = clampIndex (y + r1 + 1, h), leave = clampIndex (y - r1, h);
+        needAcross1 (enter);
+        moveSums (sums1.data(), across1.row (enter), across1.row (leave), rowLength);
+    };
+    auto needAcross2 = [&] (int y)
+    {
+        while (across2.done < y)
+            nextDetail();
+    };
+
+    for (int k = -r2; k <= r2; ++k)
+    {
+        const int row = clampIndex (k, h);
+        needAcross2 (row);
+        const float* a = across2.row (row);
+        for (size_t i = 0; i < rowLength; ++i)
+            sums2[i] += a[i];
+    }
 
     juce::Image result (juce::Image::RGB, w, h, false);
     const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
@@ -189,10 +281,11 @@ juce::Image SceneArt::lit (const juce::Image& source, float scale, float top)
     for (int y = 0; y < h; ++y)
     {
         const float gain = horizonGain (y, scale, top);
-        const size_t rowStart = static_cast<size_t> (y) * static_cast<size_t> (w) * 3u;
-        const float* b = base.data() + rowStart;
-        const float* d = detail.data() + rowStart;
-        const float* l = halo.data() + rowStart;
+        const float* b = base.row (y);
+        const float* d = detail.row (y);
+        for (size_t i = 0; i < rowLength; ++i)
+            line[i] = sums2[i] * norm2;
+        const float* l = line.data();
         auto* row = out.getLinePointer (y);
 
         for (int x = 0; x < w; ++x, b += 3, d += 3, l += 3)
@@ -201,6 +294,13 @@ juce::Image SceneArt::lit (const juce::Image& source, float scale, float top)
             const auto gr = channel ((d[1] * 3.0f + b[1] * gain) + l[1] * 2.4f);
             const auto bl = channel ((d[2] * 3.0f + b[2] * gain) + l[2] * 2.4f);
             reinterpret_cast<juce::PixelRGB*> (row + x * out.pixelStride)->setARGB (255, r, gr, bl);
+        }
+
+        if (y + 1 < h)
+        {
+            const int enter = clampIndex (y + r2 + 1, h), leave = clampIndex (y - r2, h);
+            needAcross2 (enter);
+            moveSums (sums2.data(), across2.row (enter), across2.row (leave), rowLength);
         }
     }
     return result;
@@ -224,32 +324,8 @@ void SceneArt::boxBlur (const std::vector<float>& source, std::vector<float>& re
 
     // Horizontal pass, row by row, the three channels side by side.
     for (int y = 0; y < height; ++y)
-    {
-        const float* in = source.data() + rowLength * static_cast<size_t> (y);
-        float* out = across.data() + rowLength * static_cast<size_t> (y);
-
-        float sum[3] = { 0.0f, 0.0f, 0.0f };
-        for (int k = -radius; k <= radius; ++k)
-        {
-            const float* p = in + 3 * clampIndex (k, width);
-            sum[0] += p[0]; sum[1] += p[1]; sum[2] += p[2];
-        }
-
-        for (int x = 0; x < width; ++x)
-        {
-            out[3 * x + 0] = sum[0] * norm;
-            out[3 * x + 1] = sum[1] * norm;
-            out[3 * x + 2] = sum[2] * norm;
-
-            const float* enter = in + 3 * clampIndex (x + radius + 1, width);
-            const float* leave = in + 3 * clampIndex (x - radius, width);
-            for (int c = 0; c < 3; ++c)
-            {
-                sum[c] += enter[c];
-                sum[c] -= leave[c];
-            }
-        }
-    }
+        blurRow (source.data() + rowLength * static_cast<size_t> (y),
+                 across.data() + rowLength * static_cast<size_t> (y), width, radius, norm);
 
     // Vertical pass: one running sum per column and channel, moved down a row at a time.
     std::vector<float> sums (rowLength, 0.0f);
@@ -268,10 +344,6 @@ void SceneArt::boxBlur (const std::vector<float>& source, std::vector<float>& re
 
         const float* enter = across.data() + rowLength * static_cast<size_t> (clampIndex (y + radius + 1, height));
         const float* leave = across.data() + rowLength * static_cast<size_t> (clampIndex (y - radius, height));
-        for (size_t i = 0; i < rowLength; ++i)
-        {
-            sums[i] += enter[i];
-            sums[i] -= leave[i];
-        }
+        moveSums (sums.data(), enter, leave, rowLength);
     }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -287,6 +289,63 @@ TEST (SceneArtLit, IsolatedLightIsBoostedAndHaloed)
     EXPECT_EQ (result.getPixelAt (12, 12).getRed(), 15);   // 13 + 1.84
     EXPECT_EQ (result.getPixelAt (13, 10).getRed(), 13);   // outside the halo
     EXPECT_EQ (result.getPixelAt (0, 0).getRed(), 13);
+}
+
+// The lit picture of the real scene, byte for byte, against its definition worked on whole
+// pictures: a blur of the base, the detail above it, a blur of the detail, the weighted sum.
+// Crops of several sizes and scales (radii 1/1 to 5/4), short ones included, where the rows that
+// the blurs clamp at the top and the bottom overlap.
+TEST (SceneArtLit, MatchesTheWholePictureDefinitionOnTheScene)
+{
+    SceneArt scene;
+    struct Crop { juce::Rectangle<float> area; float scale; };
+    const Crop crops[] = { { { 24.0f, 140.0f, 912.0f, 296.0f }, 1.0f },
+                           { { 24.0f, 140.0f, 912.0f, 296.0f }, 2.0f },
+                           { { 24.0f, 140.0f, 912.0f, 296.0f }, 1.5f },
+                           { { 300.0f, 150.0f, 61.0f, 3.0f }, 2.5f },
+                           { { 10.0f, 160.0f, 5.0f, 1.0f }, 1.0f },
+                           { { 500.0f, 100.0f, 40.0f, 9.0f }, 0.75f } };
+    for (const auto& c : crops)
+    {
+        const auto crop = scene.crop (c.area, c.scale);
+        const int w = crop.getWidth(), h = crop.getHeight();
+        std::vector<float> base;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto p = crop.getPixelAt (x, y);
+                base.insert (base.end(), { (float) p.getRed(), (float) p.getGreen(), (float) p.getBlue() });
+            }
+        const auto radii = SceneArt::litRadii (c.scale);
+        std::vector<float> blurred, halo;
+        SceneArt::boxBlur (base, blurred, w, h, radii.mean);
+        std::vector<float> detail (base.size());
+        for (size_t i = 0; i < base.size(); ++i)
+            detail[i] = std::max (base[i] - blurred[i], 0.0f);
+        SceneArt::boxBlur (detail, halo, w, h, radii.halo);
+
+        const auto result = SceneArt::lit (crop, c.scale, c.area.getY());
+        ASSERT_EQ (result.getWidth(), w);
+        ASSERT_EQ (result.getHeight(), h);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+        {
+            const float gain = SceneArt::horizonGain (y, c.scale, c.area.getY());
+            for (int x = 0; x < w; ++x)
+            {
+                const auto got = result.getPixelAt (x, y);
+                const int channels[3] = { got.getRed(), got.getGreen(), got.getBlue() };
+                for (int k = 0; k < 3; ++k)
+                {
+                    const size_t i = ((size_t) y * (size_t) w + (size_t) x) * 3u + (size_t) k;
+                    const float v = (detail[i] * 3.0f + base[i] * gain) + halo[i] * 2.4f;
+                    const int want = juce::jlimit (0, 255, (int) std::nearbyint (v));
+                    wrong += channels[k] != want;
+                }
+            }
+        }
+        EXPECT_EQ (wrong, 0) << w << " x " << h << " at scale " << c.scale;
+    }
 }
 
 TEST (SceneArtLit, NullSourceGivesNullPicture)
