@@ -161,8 +161,14 @@ BENCHMARK (BM_EditorFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)
 //==============================================================================
 // The host program with the editor open in a window (under a display, e.g. xvfb-run) for S
 // seconds: its CPU time (user + system) per second of wall time, for the built-in live signal
-// (argument 0) and for silence (argument 1), where the frame loop drops to its idle rate.
+// (argument 0) and for silence (argument 1), where the frame loop drops to its idle rate, at a
+// window scale of 100 % or 200 % (stored in the editor's window-scale file of a home of its own).
+// The same run times the host program without its editor (--console) as the baseline: editor_share
+// is the editor's part of a core, cpu_per_wall_s minus the baseline's. message_thread_pct is the
+// host's own report of its message thread's share of a core from 2 s after the window opened.
 #include <sys/resource.h>
+
+#include "editor/WindowSize.h"
 
 #include <cstdlib>
 #include <optional>
@@ -217,10 +223,33 @@ struct ScopedHome
 };
 } // namespace
 
+namespace
+{
+// CPU seconds per wall second of one run of the host program with these arguments; with the
+// editor, also its report of the message thread's share of a core (percent; -1 when none).
+double cpuPerWall (const juce::StringArray& command, double& wallSeconds, double& messageThreadPercent)
+{
+    const double before = childCpuSeconds();
+    const auto t0 = Clock::now();
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+        return -1.0;
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (-1);
+    wallSeconds = since (t0);
+    messageThreadPercent = -1.0;
+    const auto line = output.fromFirstOccurrenceOf ("message thread: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    if (line.contains ("% of a core"))
+        messageThreadPercent = line.fromLastOccurrenceOf ("(", false, false).getDoubleValue();
+    return (childCpuSeconds() - before) / wallSeconds;
+}
+} // namespace
+
 static void BM_HostCpuWithEditor (benchmark::State& state)
 {
     const bool silent = state.range (0) == 1;
     const int seconds = (int) state.range (1);
+    const int percent = (int) state.range (2);
     const auto host = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("veyrant-host");
     const char* display = std::getenv ("DISPLAY");
     if (! host.existsAsFile() || display == nullptr || *display == '\0')
@@ -229,37 +258,47 @@ static void BM_HostCpuWithEditor (benchmark::State& state)
         return;
     }
 
-    juce::StringArray command { host.getFullPathName(), "--window", "--seconds", juce::String (seconds) };
+    juce::StringArray signal { "--seconds", juce::String (seconds) };
     if (silent)
-        command.addArray ({ "--tone", "1000", "--level", "-200", "--no-sidechain" });
+        signal.addArray ({ "--tone", "1000", "--level", "-200", "--no-sidechain" });
+    juce::StringArray withEditor { host.getFullPathName(), "--window" };
+    withEditor.addArray (signal);
+    juce::StringArray without { host.getFullPathName(), "--console" };
+    without.addArray (signal);
 
-    // The host's editor may store its window scale: it gets a home of its own.
+    // The host's editor reads and may store its window scale: it gets a home of its own.
     const ScopedHome home;
+    windowsize::save ("SpectrumAnalyzer", (float) percent / 100.0f);
 
-    double cpu = 0.0, wall = 0.0;
+    double cpu = 0.0, baseline = 0.0, wall = 0.0, messageThread = 0.0;
     for (auto _ : state)
     {
-        const double before = childCpuSeconds();
-        const auto t0 = Clock::now();
-        juce::ChildProcess child;
-        if (! child.start (command, juce::ChildProcess::wantStdOut))
+        double w = 0.0, unused = 0.0, percent = 0.0, none = 0.0;
+        const double a = cpuPerWall (withEditor, w, percent);
+        const double b = cpuPerWall (without, unused, none);
+        if (a < 0.0 || b < 0.0)
         {
             state.SkipWithError ("the host program did not start");
             return;
         }
-        child.readAllProcessOutput();
-        child.waitForProcessToFinish (-1);
-        wall += since (t0);
-        cpu += childCpuSeconds() - before;
+        cpu += a;
+        baseline += b;
+        wall += w;
+        messageThread += percent;
     }
 
-    state.counters["cpu_s"] = cpu / (double) state.iterations();
-    state.counters["wall_s"] = wall / (double) state.iterations();
-    state.counters["cpu_per_wall_s"] = cpu / wall;
+    const double n = (double) state.iterations();
+    state.counters["wall_s"] = wall / n;
+    state.counters["cpu_per_wall_s"] = cpu / n;
+    state.counters["console_cpu_per_wall_s"] = baseline / n;
+    state.counters["editor_share"] = (cpu - baseline) / n;
+    state.counters["message_thread_pct"] = messageThread / n;
 }
 BENCHMARK (BM_HostCpuWithEditor)
-    ->ArgNames ({ "silent", "seconds" })
-    ->Args ({ 0, 20 })
-    ->Args ({ 1, 20 })
+    ->ArgNames ({ "silent", "seconds", "scale" })
+    ->Args ({ 0, 20, 100 })
+    ->Args ({ 0, 20, 200 })
+    ->Args ({ 1, 20, 100 })
+    ->Args ({ 1, 20, 200 })
     ->Iterations (1)
     ->Unit (benchmark::kSecond);

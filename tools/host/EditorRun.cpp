@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 namespace host
 {
@@ -124,6 +125,45 @@ VantleEditor* createEditor (Session& session, Failure& failure)
 }
 } // namespace
 
+namespace
+{
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// The message thread's CPU time over a window run, from two seconds after the window opened
+// (the first pictures are built by then) to its end, printed as a share of one core.
+struct MessageThreadLoad
+{
+    double cpu0 = -1.0, wall0 = 0.0;
+
+    void start()
+    {
+        juce::Timer::callAfterDelay (2000, [this]
+        {
+            cpu0 = threadCpuSeconds();
+            wall0 = juce::Time::getMillisecondCounterHiRes();
+        });
+    }
+
+    void print() const
+    {
+        if (cpu0 < 0.0)
+            return;
+        const double cpu = threadCpuSeconds() - cpu0;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+        if (wall <= 0.0)
+            return;
+        std::printf ("message thread: %.3f s of CPU in %.3f s (%.2f %% of a core)\n", cpu, wall, 100.0 * cpu / wall);
+        std::fflush (stdout);
+    }
+};
+} // namespace
+
 int runWindow (Session& session)
 {
     installXErrorHandler();
@@ -146,7 +186,10 @@ int runWindow (Session& session)
         ticker.start();
         std::printf ("window: the editor is open; close it to stop\n");
         std::fflush (stdout);
+        MessageThreadLoad load;
+        load.start();
         juce::MessageManager::getInstance()->runDispatchLoop();
+        load.print();
         audio.stopThread (2000);
     } // the window and the editor go before the session's processor
     session.applyQueuedControlChanges();
