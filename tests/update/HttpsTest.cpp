@@ -45,9 +45,11 @@ bool makeFixture (const juce::File& dir)
 {
     const auto path = [&] (const char* name) { return dir.getChildFile (name).getFullPathName(); };
     dir.getChildFile ("server.ext").replaceWithText (juce::String ("subjectAltName=DNS:") + listHost + ",DNS:"
-                                                      + downloadHost + ",DNS:" + otherHost + "\nbasicConstraints=CA:FALSE\n");
+                                                      + downloadHost + ",DNS:" + otherHost + "\nbasicConstraints=CA:FALSE\n",
+                                                      false, false, "\n");
     dir.getChildFile ("hosts").replaceWithText (juce::String ("127.0.0.1 localhost\n127.0.0.1 ") + listHost + " "
-                                                 + downloadHost + " " + otherHost + "\n");
+                                                 + downloadHost + " " + otherHost + "\n",
+                                                 false, false, "\n");
     const auto source = juce::File (SPCZ_SOURCE_DIR).getChildFile ("tests/update");
     source.getChildFile ("tls_server.py").copyFileTo (dir.getChildFile ("tls_server.py"));
     dir.getChildFile ("www").getChildFile (listHost).getChildFile ("updates").createDirectory();
@@ -83,7 +85,7 @@ juce::StringArray requestLog()
 
 void publishList (const juce::String& payloadText, const juce::File& seed = updatetest::testSeed())
 {
-    served (listHost, "/updates/manifest.json").replaceWithText (updatetest::signedList (payloadText, seed));
+    served (listHost, "/updates/manifest.json").replaceWithText (updatetest::signedList (payloadText, seed), false, false, "\n");
 }
 
 Settings insideSettings()

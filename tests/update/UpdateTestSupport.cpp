@@ -44,7 +44,7 @@ std::array<uint8_t, 32> publicKeyOf (const juce::File& seed)
 juce::String signedList (const juce::String& text, const juce::File& seed)
 {
     juce::TemporaryFile file (".json");
-    file.getFile().replaceWithText (text);
+    file.getFile().replaceWithText (text, false, false, "\n");
     return run ({ tool().getFullPathName(), "sign", seed.getFullPathName(), file.getFile().getFullPathName() });
 }
 
