@@ -2,6 +2,7 @@
 // a TLS server on 127.0.0.1:443 with a test CA that replaces the system's CA bundle, and a hosts
 // file naming the update and download hosts. The outer test builds the fixture and runs the
 // inner tests (DISABLED_ here, so that they run only there) under `unshare -rmn`.
+#include "EditorProbe.h"
 #include "UpdateTestSupport.h"
 
 #include "editor/VantleEditor.h"
@@ -18,11 +19,6 @@ using namespace talmsamples::update;
 using testsupport::pump;
 using testsupport::waitFor;
 
-struct VantleEditorProbe
-{
-    static UpdateChecker& updates (VantleEditor& e) { return e.updates; }
-    static void chooseMainItem (VantleEditor& e, int id) { e.chooseMainItem (id); }
-};
 
 namespace
 {
