@@ -8,11 +8,14 @@
 #include "editor/VantleEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/MessageLoop.h"
+#include "update/DownloadFolder.h"
+#include "update/UpdateCard.h"
 #include "update/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <iostream>
 
 using namespace talmsamples::update;
@@ -66,9 +69,12 @@ juce::File fixture()
     return dir != nullptr ? juce::File (dir) : juce::File();
 }
 
+// Where the test server finds the file for host and path (its folder made).
 juce::File served (const char* host, const juce::String& path)
 {
-    return fixture().getChildFile ("www").getChildFile (host).getChildFile (path.trimCharactersAtStart ("/"));
+    const auto f = fixture().getChildFile ("www").getChildFile (host).getChildFile (path.trimCharactersAtStart ("/"));
+    f.getParentDirectory().createDirectory();
+    return f;
 }
 
 juce::StringArray requestLog()
@@ -239,4 +245,178 @@ TEST_F (DISABLED_InsideNamespace, ClosingTheEditorDuringACheck)
     pump (200);  // queued results, if any, find no checker
     served (listHost, "/updates/manifest.json.stall").deleteFile();
     SUCCEED();
+}
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock installerBytes (size_t n)
+{
+    juce::MemoryBlock b (n);
+    juce::Random r (7);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = (char) r.nextInt (256);
+    return b;
+}
+
+// Publishes release 1.1.0 whose linux-x64 installer is at `url` with the given size and hash,
+// serves `served` bytes there, and runs a check that finds it.
+struct Offered
+{
+    Offered (const juce::MemoryBlock& listed, const juce::MemoryBlock& servedBytes,
+             const juce::String& path = "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz")
+        : checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, insideSettings())
+    {
+        const auto url = juce::String ("https://") + downloadHost + path;
+        const auto sha = updatetest::externalSha256 (listed);
+        const auto size = (juce::int64) listed.getSize();
+        publishList (updatetest::payload ("1.1.0", [&] (updatetest::PayloadParts& p)
+        {
+            p.installer.setProperty ("url", url);
+            p.installer.setProperty ("size", size);
+            p.installer.setProperty ("sha256", sha);
+        }));
+        served (downloadHost, path).replaceWithData (servedBytes.getData(), servedBytes.getSize());
+        checker.checkNow();
+        ready = waitFor ([&] { return settled (checker); }, 30000) && checker.phase == UpdateChecker::available;
+    }
+
+    bool download()
+    {
+        checker.primaryClicked();  // "Download and install"
+        return checker.phase == UpdateChecker::downloading
+            && waitFor ([&] { return settled (checker); }, 60000);
+    }
+
+    juce::Array<juce::File> folders() const
+    {
+        return checker.settings.downloadBase.findChildFiles (juce::File::findDirectories, false, "SpectrumAnalyzer-*");
+    }
+
+    Host host;
+    UpdateChecker checker;
+    bool ready = false;
+};
+
+mode_t modeOf (const juce::File& f)
+{
+    struct stat info {};
+    ::lstat (f.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 0777;
+}
+} // namespace
+
+TEST_F (DISABLED_InsideNamespace, AListedHostServesTheInstallerWhichIsVerifiedAndKept)
+{
+    const auto bytes = installerBytes (300000);
+    Offered offer (bytes, bytes);
+    ASSERT_TRUE (offer.ready) << offer.checker.errorText;
+    ASSERT_TRUE (offer.download());
+    auto& c = offer.checker;
+    EXPECT_EQ (c.phase, UpdateChecker::ready) << c.errorText;
+    ASSERT_TRUE (c.downloaded.existsAsFile());
+    EXPECT_EQ (c.downloaded.getFileName(), "SpectrumAnalyzer-1.1.0-linux-x64.tar.gz");
+    juce::MemoryBlock kept;
+    c.downloaded.loadFileAsData (kept);
+    EXPECT_TRUE (kept == bytes);
+    EXPECT_EQ (c.received, 300000);
+    EXPECT_DOUBLE_EQ (c.fraction, 1.0);
+    EXPECT_EQ (c.downloaded.getParentDirectory().getParentDirectory(), c.settings.downloadBase);
+    EXPECT_EQ (modeOf (c.settings.downloadBase), 0700u);
+    EXPECT_EQ (modeOf (c.downloaded.getParentDirectory()), 0700u);
+    EXPECT_FALSE (LiveDownload::isHeld (c.downloaded.getParentDirectory())) << "the finished download is still held";
+
+    // A second download of the same product replaces the first folder, verified as it was.
+    const auto first = c.downloaded.getParentDirectory();
+    c.phase = UpdateChecker::available;
+    ASSERT_TRUE (offer.download());
+    EXPECT_EQ (c.phase, UpdateChecker::ready);
+    EXPECT_FALSE (first.exists());
+    EXPECT_EQ (offer.folders().size(), 1);
+}
+
+TEST_F (DISABLED_InsideNamespace, AWrongHashOrSizeIsRefusedAndNothingIsKept)
+{
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock listed, servedBytes;
+        juce::String title, text;
+    };
+    const auto bytes = installerBytes (200000);
+    auto changed = bytes;
+    changed[1000] = (char) (changed[1000] ^ 1);
+    auto longer = bytes;
+    longer.append ("x", 1);
+    juce::MemoryBlock shorter (bytes.getData(), bytes.getSize() - 1);
+    const juce::String verify = "It did not match the signed update information, so it was deleted and not opened. "
+                                "Try again, or get the installer from the download page.";
+    const auto unfinished = [] (const juce::String& reason)
+    {
+        return "The update could not be downloaded (" + reason + "). Nothing was installed. Try again, or get the "
+                                                                 "installer from the download page.";
+    };
+    const std::vector<Row> rows = {
+        { "wrong hash", bytes, changed, "The download could not be verified", verify },
+        { "one byte more", bytes, longer, "The download didn't finish", unfinished ("the download is larger than the update list says") },
+        { "one byte less", bytes, shorter, "The download didn't finish", unfinished ("the download stopped part way (199999 of 200000 bytes)") },
+    };
+    for (const auto& row : rows)
+    {
+        Offered offer (row.listed, row.servedBytes);
+        ASSERT_TRUE (offer.ready) << row.name;
+        ASSERT_TRUE (offer.download()) << row.name;
+        EXPECT_EQ (offer.checker.phase, UpdateChecker::failed) << row.name;
+        EXPECT_EQ (offer.checker.errorTitle, row.title) << row.name;
+        EXPECT_EQ (offer.checker.errorText, row.text) << row.name;
+        EXPECT_EQ (offer.folders().size(), 0) << row.name << ": a refused download was kept";
+        EXPECT_EQ (offer.checker.downloaded, juce::File()) << row.name;
+    }
+}
+
+TEST_F (DISABLED_InsideNamespace, AnInstallerOnAnUnlistedHostIsNeverFetched)
+{
+    const auto bytes = installerBytes (1000);
+    Offered offer (bytes, bytes);
+    ASSERT_TRUE (offer.ready);
+    served (otherHost, "/a.tar.gz").replaceWithData (bytes.getData(), bytes.getSize());
+    offer.checker.installer.url = juce::String ("https://") + otherHost + "/a.tar.gz";  // not on the list's hosts
+    ASSERT_TRUE (offer.download());
+    EXPECT_EQ (offer.checker.phase, UpdateChecker::failed);
+    EXPECT_EQ (offer.checker.errorTitle, "Download refused");
+    EXPECT_EQ (offer.checker.errorText, "The installer's address is not one we trust.");
+    for (const auto& line : requestLog())
+        EXPECT_FALSE (line.startsWith (otherHost)) << line;
+    EXPECT_EQ (offer.folders().size(), 0);
+
+    // The list itself may not name such an address either.
+    publishList (updatetest::payload ("1.1.0", [] (updatetest::PayloadParts& p)
+    {
+        p.installer.setProperty ("url", juce::String ("https://") + otherHost + "/a.tar.gz");
+    }));
+    offer.checker.closeCard();
+    offer.checker.checkNow();
+    ASSERT_TRUE (waitFor ([&] { return settled (offer.checker); }, 30000));
+    EXPECT_EQ (offer.checker.errorText,
+               "The update information could not be verified (SpectrumAnalyzer linux-x64: the installer is not https on "
+               "an allowed host), so nothing was downloaded. Please get the latest version from the download page.");
+}
+
+TEST_F (DISABLED_InsideNamespace, CancellingADownloadLeavesNoFolderAndNoCard)
+{
+    const auto bytes = installerBytes (100000);
+    Offered offer (bytes, bytes);
+    ASSERT_TRUE (offer.ready);
+    served (downloadHost, "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz.stall").replaceWithText ("");
+    offer.checker.primaryClicked();
+    ASSERT_TRUE (waitFor ([&] { return requestLog().joinIntoString ("\n").contains (downloadHost); }, 30000));
+    ASSERT_TRUE (waitFor ([&] { return offer.folders().size() == 1; }, 5000));
+    EXPECT_TRUE (LiveDownload::isHeld (offer.folders()[0])) << "a download in progress is not marked live";
+    ASSERT_TRUE (offer.checker.getCard()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));  // Escape = Cancel
+    EXPECT_EQ (offer.checker.phase, UpdateChecker::hidden);
+    EXPECT_EQ (offer.folders().size(), 0);
+    pump (300);
+    EXPECT_EQ (offer.checker.phase, UpdateChecker::hidden);
+    EXPECT_FALSE (offer.checker.getCard()->isVisible());
+    served (downloadHost, "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz.stall").deleteFile();
 }
