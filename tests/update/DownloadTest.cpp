@@ -21,21 +21,8 @@ using testsupport::waitFor;
 
 namespace
 {
-mode_t modeOf (const juce::File& f)
-{
-    struct stat info {};
-    ::lstat (f.getFullPathName().toRawUTF8(), &info);
-    return info.st_mode & 0777;
-}
-
-juce::MemoryBlock someBytes (size_t n)
-{
-    juce::MemoryBlock b (n);
-    juce::Random r (42);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = (char) r.nextInt (256);
-    return b;
-}
+using updatetest::permissionsOf;
+using updatetest::randomBytes;
 
 // PATH replaced for the lifetime of the object.
 struct PathOverride
@@ -84,7 +71,7 @@ struct Ready
     {
         folder = makeDownloadFolder (checker.settings.downloadBase, "SpectrumAnalyzer");
         file = folder.getChildFile (installerFileName ("SpectrumAnalyzer", *Version::parse ("1.1.0"), platform));
-        const auto data = someBytes (70000);
+        const auto data = randomBytes (70000);
         file.replaceWithData (data.getData(), data.getSize());
         checker.release.name = "Veyrant Spectrum Analyzer";
         checker.release.version = *Version::parse ("1.1.0");
@@ -123,8 +110,8 @@ TEST (DownloadFolder, IsPrivateToTheUser)
     const auto base = updatetest::freshFolder ("base").getChildFile ("Talm Samples Updates");
     const auto folder = makeDownloadFolder (base, "SpectrumAnalyzer");
     ASSERT_TRUE (folder.isDirectory());
-    EXPECT_EQ (modeOf (base), 0700u);
-    EXPECT_EQ (modeOf (folder), 0700u);
+    EXPECT_EQ (permissionsOf (base), 0700);
+    EXPECT_EQ (permissionsOf (folder), 0700);
     EXPECT_TRUE (folder.getFileName().startsWith ("SpectrumAnalyzer-"));
     EXPECT_TRUE (folder.getFileName().substring (17).containsOnly ("0123456789abcdef"));
     EXPECT_NE (makeDownloadFolder (base, "SpectrumAnalyzer"), folder);
@@ -193,7 +180,7 @@ TEST (DownloadFolder, InstallerNamesFollowThePlatform)
 
 TEST (DownloadFolder, HashesInChunksAndStopsWhenAsked)
 {
-    const auto data = someBytes (300001);
+    const auto data = randomBytes (300001);
     const auto file = updatetest::freshFolder ("hash").getChildFile ("blob");
     file.replaceWithData (data.getData(), data.getSize());
     EXPECT_EQ (sha256Of (file), updatetest::externalSha256 (data));

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
 #include <iostream>
 
 using namespace talmsamples::update;
@@ -252,11 +251,7 @@ namespace
 {
 juce::MemoryBlock installerBytes (size_t n)
 {
-    juce::MemoryBlock b (n);
-    juce::Random r (7);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = (char) r.nextInt (256);
-    return b;
+    return updatetest::randomBytes (n, 7);
 }
 
 // Publishes release 1.1.0 whose linux-x64 installer is at `url` with the given size and hash,
@@ -297,13 +292,6 @@ struct Offered
     UpdateChecker checker;
     bool ready = false;
 };
-
-mode_t modeOf (const juce::File& f)
-{
-    struct stat info {};
-    ::lstat (f.getFullPathName().toRawUTF8(), &info);
-    return info.st_mode & 0777;
-}
 } // namespace
 
 TEST_F (DISABLED_InsideNamespace, AListedHostServesTheInstallerWhichIsVerifiedAndKept)
@@ -322,8 +310,8 @@ TEST_F (DISABLED_InsideNamespace, AListedHostServesTheInstallerWhichIsVerifiedAn
     EXPECT_EQ (c.received, 300000);
     EXPECT_DOUBLE_EQ (c.fraction, 1.0);
     EXPECT_EQ (c.downloaded.getParentDirectory().getParentDirectory(), c.settings.downloadBase);
-    EXPECT_EQ (modeOf (c.settings.downloadBase), 0700u);
-    EXPECT_EQ (modeOf (c.downloaded.getParentDirectory()), 0700u);
+    EXPECT_EQ (updatetest::permissionsOf (c.settings.downloadBase), 0700);
+    EXPECT_EQ (updatetest::permissionsOf (c.downloaded.getParentDirectory()), 0700);
     EXPECT_FALSE (LiveDownload::isHeld (c.downloaded.getParentDirectory())) << "the finished download is still held";
 
     // A second download of the same product replaces the first folder, verified as it was.

@@ -1,5 +1,7 @@
 #include "UpdateTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace updatetest
 {
 
@@ -93,6 +95,22 @@ juce::String externalSha256 (const juce::MemoryBlock& data)
     juce::TemporaryFile file;
     file.getFile().replaceWithData (data.getData(), data.getSize());
     return run ({ "sha256sum", file.getFile().getFullPathName() }).upToFirstOccurrenceOf (" ", false, false).trim();
+}
+
+juce::MemoryBlock randomBytes (size_t n, int seed)
+{
+    juce::MemoryBlock b (n);
+    juce::Random r (seed);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = (char) r.nextInt (256);
+    return b;
+}
+
+int permissionsOf (const juce::File& f)
+{
+    struct stat info {};
+    ::lstat (f.getFullPathName().toRawUTF8(), &info);
+    return (int) (info.st_mode & 0777);
 }
 
 juce::File freshFolder (const juce::String& name)

@@ -37,6 +37,12 @@ juce::String payload (const juce::String& version = "1.1.0",
 /** 64 lower-case hex digits of the SHA-256 of `data`, from the system's sha256sum. */
 juce::String externalSha256 (const juce::MemoryBlock& data);
 
+/** `n` bytes of noise, the same for the same seed. */
+juce::MemoryBlock randomBytes (size_t n, int seed = 42);
+
+/** The permission bits of a file or folder (not following a symlink). */
+int permissionsOf (const juce::File& f);
+
 /** A folder of its own under the test's temporary HOME. */
 juce::File freshFolder (const juce::String& name);
 
