@@ -8,9 +8,10 @@ void VantleEditor::checkForUpdates()
     updates.checkNow();
 }
 
-// Adds the settings menu's "Third-party notices…" item (after a separator) when the editor has
-// a notices overlay; so far it has none, and the menu goes without the item.
+// Adds the settings menu's "Third-party notices…" item, after a separator; it opens the editor's
+// notices overlay.
 void VantleEditor::addNoticesItem (juce::PopupMenu& menu)
 {
-    juce::ignoreUnused (menu);
+    menu.addSeparator();
+    talmnotices::addMenuItem (menu, notices);
 }

@@ -333,6 +333,13 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio (aspectRatio);
 
+    notices.cardColour = colours.panel;
+    notices.textColour = colours.text;
+    notices.accentColour = colours.text;
+    notices.viewColour = colours.face;
+    notices.repaint();
+    addChildComponent (notices);
+
     processor.startAnalysis();
     refreshKeys();
 
@@ -390,6 +397,7 @@ void VantleEditor::resized()
 {
     const float s = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (s));
+    notices.setBounds (getLocalBounds());
 
     if (lookAndFeel != nullptr)
         lookAndFeel->menuScale = juce::jlimit (0.75f, 1.5f, s);

@@ -23,6 +23,7 @@
 #include "kit/KitLookAndFeel.h"
 #include "kit/LedMeter.h"
 #include "platform/Opener.h"
+#include "update/NoticesOverlay.h"
 #include "update/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -372,6 +373,9 @@ private:
 
     SaveSize saveSize;
     bool sizeLoaded = false;
+
+    // The third-party notices, a hidden child over the whole editor until opened.
+    talmnotices::Overlay notices;
 
     // The update service; its card covers the editor while it shows.
     talmsamples::update::UpdateChecker updates;

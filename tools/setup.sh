@@ -14,7 +14,7 @@ debian_packages=(
   libsodium-dev libfftw3-dev libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-gfs-didot
-  openssl python3 iproute2 util-linux
+  openssl python3 iproute2 util-linux binutils dpkg
   lilv-utils jalv jackd2 liblilv-dev lv2-dev
 )
 # npm: the machine's own Node.js when there is one, else Debian's.

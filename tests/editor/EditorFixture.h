@@ -37,6 +37,8 @@ struct VantleEditorProbe
 
     static spczkit::SpectrumView& view (VantleEditor& e) { return *e.view; }
     static motion::LogoView& logo (VantleEditor& e) { return *e.logo; }
+    static talmnotices::Overlay& notices (VantleEditor& e) { return e.notices; }
+    static juce::PopupMenu settingsMenu (VantleEditor& e) { return e.buildSettingsMenu(); }
     static spczkit::Readout& readout (VantleEditor& e) { return *e.readout; }
     static vantle::LedMeter& inMeter (VantleEditor& e) { return e.inMeter; }
     static vantle::LedMeter& refMeter (VantleEditor& e) { return e.refMeter; }
