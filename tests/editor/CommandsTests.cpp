@@ -336,6 +336,8 @@ TEST_F (Commands, SettingsMenuOffersTheSizesThatFit)
         "Right-click a control to learn it #-1 off",
         "Clear all MIDI mappings #2 off",
         "---",
+        "Third-party notices" + ellipsis + " #-1",
+        "---",
         "About Veyrant Spectrum Analyzer" + ellipsis + " #1",
         "Version 1.0.0 #-1 off",
     };
