@@ -259,8 +259,9 @@ juce::MemoryBlock installerBytes (size_t n)
 struct Offered
 {
     Offered (const juce::MemoryBlock& listed, const juce::MemoryBlock& servedBytes,
+             const Settings& settings = insideSettings(),
              const juce::String& path = "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz")
-        : checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, insideSettings())
+        : checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings)
     {
         const auto url = juce::String ("https://") + downloadHost + path;
         const auto sha = updatetest::externalSha256 (listed);
@@ -407,4 +408,19 @@ TEST_F (DISABLED_InsideNamespace, CancellingADownloadLeavesNoFolderAndNoCard)
     EXPECT_EQ (offer.checker.phase, UpdateChecker::hidden);
     EXPECT_FALSE (offer.checker.getCard()->isVisible());
     served (downloadHost, "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz.stall").deleteFile();
+}
+
+TEST_F (DISABLED_InsideNamespace, ADiskTooSmallForTheDownloadIsReportedAndCleared)
+{
+    auto settings = insideSettings();
+    settings.downloadBase = fixture().getChildFile ("small").getChildFile ("Talm Samples Updates");  // 128 KiB
+    const auto bytes = installerBytes (400000);
+    Offered offer (bytes, bytes, settings);
+    ASSERT_TRUE (offer.ready);
+    ASSERT_TRUE (offer.download());
+    EXPECT_EQ (offer.checker.phase, UpdateChecker::failed);
+    EXPECT_EQ (offer.checker.errorTitle, "The download didn't finish");
+    EXPECT_EQ (offer.checker.errorText, "The update could not be downloaded (could not write the download (is the disk "
+                                        "full?)). Nothing was installed. Try again, or get the installer from the download page.");
+    EXPECT_EQ (offer.folders().size(), 0);
 }

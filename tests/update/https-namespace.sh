@@ -7,6 +7,9 @@ fixture="$1"; shift
 ip link set lo up
 mount --bind "$fixture/ca.pem" /etc/ssl/certs/ca-certificates.crt
 mount --bind "$fixture/hosts" /etc/hosts
+# A small disk for downloads that do not fit.
+mkdir -p "$fixture/small"
+mount -t tmpfs -o size=128k,mode=0755 tmpfs "$fixture/small"
 python3 "$fixture/tls_server.py" "$fixture/server.pem" "$fixture/server.key" "$fixture/www" 443 &
 server=$!
 i=0
