@@ -487,30 +487,31 @@ TEST_F (Commands, EngageKeyFlipsTheBypassAndItsContextClickOpensTheLearnMenu)
 }
 
 //==============================================================================
-TEST (RealMenus, ClosingAnEditorLeavesTheMenusOfAnotherInstanceOpen)
+TEST (OtherInstances, ClosingAnEditorEndsNothingModalOfTheHostOrAnotherInstance)
 {
     commandstest::prepareScreen();
     SPCZProcessor firstProcessor, secondProcessor;
     auto first = std::make_unique<VantleEditor> (firstProcessor);
     auto second = std::make_unique<VantleEditor> (secondProcessor);
-    auto* modal = juce::ModalComponentManager::getInstance();
 
-    first->headerKeyClicked ("Settings");
-    second->headerKeyClicked ("Menu");
-    ASSERT_TRUE (testsupport::waitFor ([&] { return modal->getNumModalComponents() == 2; }));
+    // A modal dialog of the host's own, and a box of the other instance.
+    juce::Component hostDialog;
+    hostDialog.enterModalState (false);
+    second->showMessage ("Theirs", "still open");
+    first->showMessage ("Mine", "goes with its editor");
+    first->headerKeyClicked ("Settings");  // a real menu of the closing editor
 
-    // Closing the first editor ends nothing of the second's: its menu stays open and usable.
     first.reset();
     testsupport::pump (300);
-    EXPECT_GE (modal->getNumModalComponents(), 1);
+    EXPECT_TRUE (hostDialog.isCurrentlyModal (false));
+    const auto boxes = commandstest::openBoxes();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0]->getName(), "Theirs");
     EXPECT_EQ (firstProcessor.getCurrentProgram(), 0);
 
-    second->showMessage ("Still here", "after the other editor closed");
-    EXPECT_EQ (commandstest::openBoxes().size(), 1u);
-
-    // The test's own clean-up (the product never dismisses menus it did not open).
+    // The test's own clean-up (the product never ends modal states it did not start).
+    hostDialog.exitModalState (0);
     commandstest::closeAllBoxesOfTheTest();
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (testsupport::waitFor ([&] { return modal->getNumModalComponents() == 0; }));
     second.reset();
 }
