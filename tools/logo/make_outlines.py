@@ -113,7 +113,7 @@ def slant(dx, dy, thickness):
 
 def badge(x0, x1):
     # A lighter frame with tighter corners than the letters, so it reads as a badge, not an O.
-    r, frame = 6.0, 3.4
+    r, frame = 4.5, 2.8
     return [outer(rounded_rect(x0, TOP, x1, BOTTOM, r)),
             hole(rounded_rect(x0 + frame, TOP + frame, x1 - frame, BOTTOM - frame, r - frame))]
 
@@ -206,7 +206,7 @@ def letter_t(x0, x1):
 
 def letters():
     contours = badge(5.77, 42.67)
-    contours += letter_v(53.5, 83.11)
+    contours += letter_v(54.5, 83.11)
     right_end, gap = 354.23, 90.2 - 83.11
     widths = [("E", 34.0), ("Y", 40.0), ("R", 36.0), ("A", 42.0), ("N", 38.0)]
     x = 90.2
