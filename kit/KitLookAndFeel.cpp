@@ -301,6 +301,15 @@ juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 //==============================================================================
 juce::TextLayout LookAndFeel::tooltipLayout (const juce::String& tip) const
 {
+    return laidOutTooltip (tip);
+}
+
+const juce::TextLayout& LookAndFeel::laidOutTooltip (const juce::String& tip) const
+{
+    auto& cache = tooltipCache;
+    if (cache.valid && cache.tip == tip && cache.regular == fonts.regular && cache.bold == fonts.bold)
+        return cache.layout;
+
     const auto& p = palette();
     const auto split = tip.indexOf ("\n");
     const auto title = split < 0 ? tip : tip.substring (0, split);
@@ -313,15 +322,18 @@ juce::TextLayout LookAndFeel::tooltipLayout (const juce::String& tip) const
     if (body.isNotEmpty())
         text.append (body, fonts.get (false, 13.5f, 0.0f), p.textDim);
 
-    juce::TextLayout layout;
-    layout.createLayout (text, 320.0f);
-    return layout;
+    cache.layout.createLayout (text, 320.0f);
+    cache.tip = tip;
+    cache.regular = fonts.regular;
+    cache.bold = fonts.bold;
+    cache.valid = true;
+    return cache.layout;
 }
 
 juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tip, juce::Point<int> screenPos,
                                                     juce::Rectangle<int> parentArea)
 {
-    const auto layout = tooltipLayout (tip);
+    const auto& layout = laidOutTooltip (tip);
     const auto tw = (int) std::ceil (layout.getWidth()) + 24;
     const auto th = (int) std::ceil (layout.getHeight()) + 16;
 
@@ -337,7 +349,7 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tip, int w
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
     g.setColour (p.edge);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1), 6.0f, 1.0f);
-    tooltipLayout (tip).draw (g, juce::Rectangle<float> (12.0f, 8.0f, (float) juce::jmax (0, width - 24),
+    laidOutTooltip (tip).draw (g, juce::Rectangle<float> (12.0f, 8.0f, (float) juce::jmax (0, width - 24),
                                                          (float) juce::jmax (0, height - 16)));
 }
 

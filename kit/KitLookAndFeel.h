@@ -68,6 +68,19 @@ public:
     //==============================================================================
     Fonts fonts;
     float menuScale = 1.0f;
+
+private:
+    // The last tooltip laid out, for the faces it was laid out with: a shown tooltip is painted
+    // again whenever something beneath it repaints, with the same text.
+    struct TooltipCache
+    {
+        juce::String tip;
+        juce::Typeface::Ptr regular, bold;
+        bool valid = false;
+        juce::TextLayout layout;
+    };
+    mutable TooltipCache tooltipCache;
+    const juce::TextLayout& laidOutTooltip (const juce::String& tip) const;
 };
 
 } // namespace vantle

@@ -315,6 +315,25 @@ TEST (KitLookAndFeel, TooltipLayout)
     EXPECT_GE (longTip.getNumLines(), 3);
 }
 
+TEST (KitLookAndFeel, TooltipLayoutKeptForOneTextFollowsANewTextAndNewFaces)
+{
+    // The look-and-feel keeps the last layout: asking again for another text, then for the first
+    // one, then with the faces swapped must lay each out as a fresh look-and-feel does.
+    auto lf = makeLookAndFeel();
+    const juce::String shortTip ("UNDO\nCtrl+Z"), longTip ("THE SPECTRUM\nThe filled trace is the average.");
+    auto sameAsFresh = [] (const juce::TextLayout& a, const juce::TextLayout& b)
+    {
+        return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() && a.getNumLines() == b.getNumLines()
+            && a.getLine (0).runs[0]->font.getTypefacePtr() == b.getLine (0).runs[0]->font.getTypefacePtr();
+    };
+    for (const auto& tip : { shortTip, longTip, shortTip, shortTip })
+        EXPECT_TRUE (sameAsFresh (lf.tooltipLayout (tip), makeLookAndFeel().tooltipLayout (tip))) << tip;
+
+    std::swap (lf.fonts.regular, lf.fonts.bold);
+    const auto swapped = lf.tooltipLayout (shortTip);
+    EXPECT_EQ (swapped.getLine (0).runs[0]->font.getTypefacePtr(), kittest::embeddedFonts().regular);
+}
+
 TEST (KitLookAndFeel, TooltipBoundsFlipAtTheAreaCentreAndStayInside)
 {
     auto lf = makeLookAndFeel();
