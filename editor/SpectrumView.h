@@ -26,16 +26,6 @@ constexpr int channel (int c, int t, int w) noexcept
 {
     return (c * (256 - w) + t * w) >> 8;
 }
-
-// All four bytes of a packed 4-byte pixel p toward q, two channels per multiplication; each byte
-// equals channel() of the same byte.
-constexpr uint32_t packed (uint32_t p, uint32_t q, uint32_t w) noexcept
-{
-    const uint32_t keep = 256u - w;
-    const uint32_t low = (((p & 0x00FF00FFu) * keep + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const uint32_t high = (((p >> 8) & 0x00FF00FFu) * keep + ((q >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
-    return low | high;
-}
 } // namespace blend
 
 struct SpectrumViewProbe;  // test and benchmark access to the internals

@@ -299,10 +299,30 @@ TEST (Dirty, ZeroSizedViewStillBuildsPictures)
     probe.prepare (2.0f);
     EXPECT_EQ (probe.frame().getWidth(), 1);
     EXPECT_EQ (probe.frame().getHeight(), 1);
+    int pointerCalls = 0;
+    view->onPointer = [&pointerCalls] (double) { ++pointerCalls; };
+
     std::mt19937 random (1);
     view->set (picture (10, random));
+    EXPECT_EQ (view->currentPicture().average.size(), 10u) << "the picture is taken";
+    EXPECT_TRUE (view->currentPicture().hasMain);
     view->setLights ({ 1.0f, 1.0f, 500.0 });
+    EXPECT_TRUE (probe.lastList().isEmpty()) << "nothing to recompose in an empty plot";
+
+    // The pointer is never over a plot that has no size.
     view->mouseMove (mouseAt (*view, { 0.0f, 0.0f }));
+    EXPECT_EQ (view->pointerFrequency(), 0.0);
+    EXPECT_EQ (pointerCalls, 0);
+
+    // Painting it is harmless, and the pictures keep their one pixel.
+    juce::Image target (juce::Image::RGB, 4, 4, true);
+    {
+        juce::Graphics g (target);
+        view->paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (probe.frame().getWidth(), 1);
+    EXPECT_EQ (probe.frame().getHeight(), 1);
+    EXPECT_EQ (target.getPixelAt (3, 3), juce::Colour (0xFF000000)) << "nothing drawn outside the view";
 }
 
 //==============================================================================

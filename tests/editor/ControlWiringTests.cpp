@@ -3,6 +3,7 @@
 // focus and the slider attachments all run as they do for a user.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/TooltipTexts.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/MouseEvents.h"
 
@@ -260,14 +261,61 @@ TEST_F (ControlsInWindow, ContextClickOnARowOpensTheLearnMenuInsteadOfChoosing)
     EXPECT_EQ (range.starts, 0);
 }
 
-TEST_F (ControlsInWindow, ChoiceTooltipsFollowThePointer)
+// With the pointer resting on each control, the control the tooltip window asks shows that
+// control's text; on a choice row, the text of the segment under the pointer.
+TEST_F (ControlsInWindow, EveryControlShowsItsTooltipUnderThePointer)
 {
-    auto& row = Probe::sourceKeys (*editor);
-    EXPECT_EQ (row.tooltipAt (1.0f), VantleEditor::Tips::sourceChoices()[0]);
-    EXPECT_EQ (row.tooltipAt (289.0f), VantleEditor::Tips::sourceChoices()[4]);
-    EXPECT_EQ (row.tooltipAt (400.0f), VantleEditor::Tips::sourceChoices()[4]) << "beyond the last segment";
-    row.choiceTips = { "only one" };
-    EXPECT_EQ (row.tooltipAt (200.0f), juce::String (VantleEditor::Tips::source)) << "missing ones fall back";
+    using editortest::choiceTooltipTexts;
+    using editortest::tooltipText;
+
+    auto tipAt = [this] (juce::Point<float> at)
+    {
+        const auto screen = editor->localPointToGlobal (at).roundToInt();
+        juce::Desktop::setMousePosition (screen);
+        auto* under = editor->getComponentAt (at.roundToInt());
+        auto* client = dynamic_cast<juce::TooltipClient*> (under);
+        return client != nullptr ? client->getTooltip() : juce::String ("(no tooltip client here)");
+    };
+
+    struct Case
+    {
+        juce::Point<float> at;
+        const char* control;
+    };
+    const Case cases[] = {
+        { { 480, 288 }, "spectrum display" }, { { 788, 470 }, "readout" },      { tilt, "tilt knob" },
+        { speed, "speed knob" },              { { 254, 20 }, "Menu" },          { { 286, 20 }, "Save" },
+        { { 412, 20 }, "preset field" },      { { 538, 20 }, "Previous preset" }, { { 570, 20 }, "Next preset" },
+        { { 698, 20 }, "A" },                 { { 730, 20 }, "B" },             { { 770, 20 }, "A>B" },
+        { { 818, 20 }, "Undo" },              { { 850, 20 }, "Redo" },          { { 890, 20 }, "Settings" },
+        { { 922, 20 }, "Help" },              { { 916, 572 }, "engage key" },   { { 406, 572 }, "PEAK" },
+        { { 504, 572 }, "RESET" },            { { 598, 572 }, "REF" },          { { 710, 572 }, "FREEZE" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tipAt (c.at), tooltipText (c.control)) << c.control;
+
+    struct Row
+    {
+        juce::Rectangle<int> box;
+        spczkit::ChoiceKeys& keys;
+        const char* control;
+    };
+    const Row rows[] = {
+        { VantleEditor::rangeBox, Probe::rangeKeys (*editor), "range row" },
+        { VantleEditor::resolutionBox, Probe::resolutionKeys (*editor), "resolution row" },
+        { VantleEditor::sourceBox, Probe::sourceKeys (*editor), "source row" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto texts = choiceTooltipTexts (row.control);
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_EQ (tipAt (segment (row.box, i, texts.size())), texts[i]) << row.control << " " << i;
+
+        // Beyond the last segment the last one's text; a row without a text per choice shows its own.
+        EXPECT_EQ (row.keys.tooltipAt ((float) row.box.getWidth() + 50.0f), texts[texts.size() - 1]) << row.control;
+        row.keys.choiceTips = { "only one" };
+        EXPECT_EQ (tipAt (segment (row.box, texts.size() - 1, texts.size())), tooltipText (row.control)) << row.control;
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // The editor window: canvas scale, size limits, the stored window scale, the ground around the
 // canvas, the lifetime rules of constructor and destructor.
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/TooltipTexts.h"
 
 #include <thread>
 
@@ -112,18 +113,29 @@ TEST_F (EditorTest, ABurstOfResizesStoresTheLastSizeOnce)
 {
     auto& timer = VantleEditorProbe::saveSize (*editor);
     int writes = 0;
+    double writtenAtMs = 0.0;
     auto store = timer.action;
-    timer.action = [&] { ++writes; store(); };
+    timer.action = [&]
+    {
+        ++writes;
+        writtenAtMs = juce::Time::getMillisecondCounterHiRes();
+        store();
+    };
 
-    for (int width : { 1000, 1100, 1200 })
+    // Steps 200 ms apart on the real message loop: each one starts the wait again.
+    double lastStepMs = 0.0;
+    for (int width : { 1000, 1050, 1100, 1150, 1200 })
     {
         editor->setSize (width, width * 10 / 16);
-        EXPECT_TRUE (timer.isTimerRunning());
-        EXPECT_EQ (timer.getTimerInterval(), 500);
+        lastStepMs = juce::Time::getMillisecondCounterHiRes();
+        testsupport::pump (200);
+        ASSERT_EQ (writes, 0) << "written during the burst, at width " << width;
     }
     EXPECT_FALSE (scaleFile().exists());
 
-    timer.timerCallback();  // 500 ms after the last resize
+    ASSERT_TRUE (testsupport::waitFor ([&] { return writes > 0; }, 5000)) << "never written";
+    EXPECT_GE (writtenAtMs - lastStepMs, 250.0);  // the framework's timers may come a little early
+    testsupport::pump (700);
     EXPECT_FALSE (timer.isTimerRunning());
     EXPECT_EQ (writes, 1);
 
@@ -157,20 +169,19 @@ TEST_F (EditorTest, AWindowTallerThanTheCanvasShowsGroundBelowIt)
 //==============================================================================
 TEST_F (EditorTest, HeaderKeysCarryTheirNamesIconsLabelsPlacesAndTips)
 {
-    struct Case { const char* name; vantle::Icon icon; const char* label; juce::Rectangle<int> bounds; const char* tip; };
-    using Tips = VantleEditor::Tips;
+    struct Case { const char* name; vantle::Icon icon; const char* label; juce::Rectangle<int> bounds; };
     const Case cases[] = {
-        { "Menu", vantle::Icon::menu, "", { 240, 6, 28, 28 }, Tips::menu },
-        { "Save", vantle::Icon::save, "", { 272, 6, 28, 28 }, Tips::save },
-        { "Previous preset", vantle::Icon::previous, "", { 524, 6, 28, 28 }, Tips::previous },
-        { "Next preset", vantle::Icon::next, "", { 556, 6, 28, 28 }, Tips::next },
-        { "A", vantle::Icon::none, "A", { 684, 6, 28, 28 }, Tips::a },
-        { "B", vantle::Icon::none, "B", { 716, 6, 28, 28 }, Tips::b },
-        { "A>B", vantle::Icon::none, "A>B", { 748, 6, 44, 28 }, Tips::copy },
-        { "Undo", vantle::Icon::undo, "", { 804, 6, 28, 28 }, Tips::undo },
-        { "Redo", vantle::Icon::redo, "", { 836, 6, 28, 28 }, Tips::redo },
-        { "Settings", vantle::Icon::settings, "", { 876, 6, 28, 28 }, Tips::settings },
-        { "Help", vantle::Icon::help, "", { 908, 6, 28, 28 }, Tips::help },
+        { "Menu", vantle::Icon::menu, "", { 240, 6, 28, 28 } },
+        { "Save", vantle::Icon::save, "", { 272, 6, 28, 28 } },
+        { "Previous preset", vantle::Icon::previous, "", { 524, 6, 28, 28 } },
+        { "Next preset", vantle::Icon::next, "", { 556, 6, 28, 28 } },
+        { "A", vantle::Icon::none, "A", { 684, 6, 28, 28 } },
+        { "B", vantle::Icon::none, "B", { 716, 6, 28, 28 } },
+        { "A>B", vantle::Icon::none, "A>B", { 748, 6, 44, 28 } },
+        { "Undo", vantle::Icon::undo, "", { 804, 6, 28, 28 } },
+        { "Redo", vantle::Icon::redo, "", { 836, 6, 28, 28 } },
+        { "Settings", vantle::Icon::settings, "", { 876, 6, 28, 28 } },
+        { "Help", vantle::Icon::help, "", { 908, 6, 28, 28 } },
     };
 
     auto& content = VantleEditorProbe::content (*editor);
@@ -185,7 +196,7 @@ TEST_F (EditorTest, HeaderKeysCarryTheirNamesIconsLabelsPlacesAndTips)
         EXPECT_EQ (key.icon, c.icon) << c.name;
         EXPECT_EQ (key.label, c.label) << c.name;
         EXPECT_EQ (key.getBounds(), c.bounds) << c.name;
-        EXPECT_EQ (key.getTooltip(), c.tip) << c.name;
+        EXPECT_EQ (key.getTooltip(), editortest::tooltipText (c.name)) << c.name;
         EXPECT_EQ (key.getParentComponent(), &content) << c.name;
         EXPECT_TRUE (key.isVisible()) << c.name;
     }
@@ -204,12 +215,12 @@ TEST_F (EditorTest, EveryOtherControlSitsOnItsPlace)
     auto& ref = VantleEditorProbe::refMeter (*editor);
     auto& engage = VantleEditorProbe::engageKey (*editor);
     const Case cases[] = {
-        { "spectrum display", &VantleEditorProbe::view (*editor), { 24, 140, 912, 296 }, VantleEditor::Tips::spectrum },
-        { "readout", &VantleEditorProbe::readout (*editor), { 640, 448, 296, 88 }, VantleEditor::Tips::readout },
-        { "preset field", &VantleEditorProbe::presetField (*editor), { 304, 6, 216, 28 }, VantleEditor::Tips::presetField },
+        { "spectrum display", &VantleEditorProbe::view (*editor), { 24, 140, 912, 296 }, editortest::tooltipText ("spectrum display") },
+        { "readout", &VantleEditorProbe::readout (*editor), { 640, 448, 296, 88 }, editortest::tooltipText ("readout") },
+        { "preset field", &VantleEditorProbe::presetField (*editor), { 304, 6, 216, 28 }, editortest::tooltipText ("preset field") },
         { "IN meter", &meter, { 24, 544, 120, 56 }, {} },
         { "REF meter", &ref, { 212, 544, 120, 56 }, {} },
-        { "engage key", &engage, { 800, 552, 136, 40 }, VantleEditor::Tips::engage },
+        { "engage key", &engage, { 800, 552, 136, 40 }, editortest::tooltipText ("engage key") },
     };
 
     auto& content = VantleEditorProbe::content (*editor);
@@ -533,6 +544,4 @@ TEST_F (EditorTest, TooltipsAppearAfterTheRest)
     auto& tips = VantleEditorProbe::tooltips (*editor);
     EXPECT_EQ (tips.getParentComponent(), editor.get());
     EXPECT_EQ (&tips.getLookAndFeel(), &VantleEditorProbe::lookAndFeel (*editor));
-    EXPECT_EQ (VantleEditorProbe::view (*editor).getTooltip(), VantleEditor::Tips::spectrum);
-    EXPECT_EQ (VantleEditorProbe::readout (*editor).getTooltip(), VantleEditor::Tips::readout);
 }

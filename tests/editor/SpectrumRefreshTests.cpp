@@ -209,17 +209,33 @@ TEST_F (EditorTest, APointerAboveNyquistHasNoValue)
 
 TEST_F (EditorTest, TheReadoutsNumbersChangeOnMeterTicksOnly)
 {
+    setParameter ("speed", 0.1f);  // the average follows the level within a tick or two
     playFor (1.0, editortest::tone (440.0, -6.0));
     auto& readout = VantleEditorProbe::readout (*editor);
 
-    // Between two meter ticks a change of level does not reach the readout; a flag change would.
-    for (int i = 0; i < 6; ++i)
+    // The tone fades by 3 dB a tick: the readout takes the new level on each meter tick and keeps
+    // its numbers in between.
+    int meterTicks = 0, updates = 0;
+    play (50.0, editortest::tone (440.0, -6.0));
+    play (50.0, editortest::tone (440.0, -9.0));  // the fade reaches the analysis window
+    for (int i = 2; i < 14; ++i)
     {
         const auto before = readout.currentView();
-        play (50.0, editortest::tone (440.0, i % 2 == 0 ? -30.0 : -6.0));
-        if (! VantleEditorProbe::meterTick (*editor))
-            EXPECT_FLOAT_EQ (readout.currentView().db, before.db) << i;
+        play (50.0, editortest::tone (440.0, -6.0 - 3.0 * i));
+        const auto after = readout.currentView();
+        ASSERT_TRUE (after.hasValue) << i;
+        if (VantleEditorProbe::meterTick (*editor))
+        {
+            ++meterTicks;
+            updates += std::abs (after.db - before.db) > 1.0f ? 1 : 0;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (after.db, before.db) << i;
+        }
     }
+    EXPECT_EQ (meterTicks, 6);
+    EXPECT_EQ (updates, meterTicks) << "the readout must follow the level on every meter tick";
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // The stored window scale and the debounced save after resizing.
 #include "editor/WindowSize.h"
 #include "processor/FileReplace.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,7 @@ public:
         saveSize.action = [this]
         {
             ++writes;
+            writtenAtMs = juce::Time::getMillisecondCounterHiRes();
             windowsize::save (app, static_cast<float> (getWidth()) / 960.0f);
         };
         armed = true;
@@ -185,6 +187,7 @@ public:
     windowsize::SaveSize saveSize;
     bool armed = false;
     int writes = 0;
+    double writtenAtMs = 0.0;
 };
 } // namespace
 
@@ -195,17 +198,22 @@ TEST_F (WindowSizeFile, BurstOfResizesWritesOnceAfterTheLastStep)
     EXPECT_EQ (owner.getWidth(), 960);
     EXPECT_FALSE (owner.saveSize.isTimerRunning());   // building the window does not save
 
+    // A drag that lasts well over the wait, one step every 60 ms, on the real message loop: every
+    // step starts the wait again, so nothing is written while the drag goes on.
+    double lastStepMs = 0.0;
     for (int width = 972; width <= 1200; width += 12)
     {
         owner.setSize (width, juce::roundToInt (width * 600.0f / 960.0f));
-        EXPECT_TRUE (owner.saveSize.isTimerRunning());
-        EXPECT_EQ (owner.saveSize.getTimerInterval(), 500);
+        lastStepMs = juce::Time::getMillisecondCounterHiRes();
+        testsupport::pump (60);
+        ASSERT_EQ (owner.writes, 0) << "written during the drag, at width " << width;
     }
-    EXPECT_EQ (owner.writes, 0);
     EXPECT_EQ (stored (windowsize::scaleKey), "1.0000");
 
-    // The timer firing once, half a second after the last step, writes the final width.
-    owner.saveSize.timerCallback();
+    // Once the steps stop, the timer fires by itself, half a second after the last one, and once.
+    ASSERT_TRUE (testsupport::waitFor ([&] { return owner.writes > 0; }, 5000)) << "never written";
+    EXPECT_GE (owner.writtenAtMs - lastStepMs, 250.0);  // the framework's timers may come a little early
+    testsupport::pump (700);
     EXPECT_EQ (owner.writes, 1);
     EXPECT_FALSE (owner.saveSize.isTimerRunning());
     EXPECT_EQ (stored (windowsize::scaleKey), "1.2500");
@@ -215,11 +223,10 @@ TEST_F (WindowSizeFile, BurstOfResizesWritesOnceAfterTheLastStep)
     EXPECT_EQ (reopened.getHeight(), 750);
 }
 
-TEST (WindowSizeSaveSize, WithoutActionTheCallbackOnlyStops)
+TEST (WindowSizeSaveSize, WithoutActionTheTimerFiresOnceAndStops)
 {
     windowsize::SaveSize timer;
     timer.restart();
     ASSERT_TRUE (timer.isTimerRunning());
-    timer.timerCallback();
-    EXPECT_FALSE (timer.isTimerRunning());
+    EXPECT_TRUE (testsupport::waitFor ([&] { return ! timer.isTimerRunning(); }, 5000));
 }
