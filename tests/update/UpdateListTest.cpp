@@ -349,3 +349,38 @@ TEST (Evaluate, ReadsTheSystemVersionFromTheLastNumberedWord)
     EXPECT_FALSE (versionFromSystemName ("Linux").has_value());
     EXPECT_FALSE (versionFromSystemName ("Foo 1.2.x").has_value());
 }
+
+TEST (OpenManifest, DamagedDocumentsAreRefusedWithoutHarm)
+{
+    // Every damage the network can do to a signed list: cut short anywhere, a byte changed
+    // anywhere (including bytes that are not UTF-8), as the checker decodes a reply.
+    const auto list = signedList (payload());
+    const juce::MemoryBlock original (list.toRawUTF8(), list.getNumBytesAsUTF8());
+    juce::Random random (1234);
+    int accepted = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto damaged = original;
+        if (i % 3 == 0)
+            damaged.setSize ((size_t) random.nextInt ((int) original.getSize()));
+        else
+            damaged[(size_t) random.nextInt ((int) original.getSize())] = (char) random.nextInt (256);
+
+        const auto opened = openManifest (damaged.toString(), testKey());
+        if (opened.refusal == none)
+        {
+            // Only damage outside what is signed and parsed may pass (white space made white space),
+            // and it must give the same release.
+            ++accepted;
+            ASSERT_EQ (opened.manifest.products.size(), 1u);
+            EXPECT_EQ (opened.manifest.products.at ("SpectrumAnalyzer").version.toString(), "1.1.0");
+            EXPECT_EQ (opened.manifest.products.at ("SpectrumAnalyzer").platforms.size(), 3u);
+        }
+        else
+        {
+            EXPECT_TRUE (opened.why.isNotEmpty());
+            EXPECT_TRUE (opened.manifest.products.empty());
+        }
+    }
+    EXPECT_LT (accepted, 300);
+}
