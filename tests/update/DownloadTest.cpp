@@ -41,8 +41,10 @@ juce::File stubOpener (int status)
 {
     const auto dir = updatetest::freshFolder ("stub-bin");
     const auto script = dir.getChildFile ("xdg-open");
-    script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + dir.getChildFile ("called").getFullPathName()
-                            + "\"\nexit " + juce::String (status) + "\n",
+    // Written aside and renamed, so that a reader never sees half of it.
+    const auto called = dir.getChildFile ("called").getFullPathName();
+    script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + called + ".part\"\n/bin/mv \"" + called
+                                + ".part\" \"" + called + "\"\nexit " + juce::String (status) + "\n",
                             false, false, "\n");
     script.setExecutePermission (true);
     return dir;
