@@ -328,3 +328,171 @@ TEST (KitKeys, ConstructionState)
     key.setBounds (0, 0, 0, 1);
     EXPECT_EQ (key.keyArea(), juce::Rectangle<float> (0.5f, 1.0f, 0.0f, 0.0f));
 }
+
+//==============================================================================
+namespace
+{
+// A software renderer that also records the bounds and the solid colour of every filled path
+// (a glyph is one filled path in the key's ink).
+class PathRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    struct Fill { juce::Rectangle<float> bounds; juce::Colour colour; bool solid; };
+
+    explicit PathRecorder (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
+
+    void setFill (const juce::FillType& fill) override
+    {
+        current = fill;
+        juce::LowLevelGraphicsSoftwareRenderer::setFill (fill);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        fills.push_back ({ path.getBoundsTransformed (t), current.colour, current.isColour() });
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+    }
+
+    std::vector<Fill> fills;
+    juce::FillType current;
+};
+
+struct Drawn
+{
+    std::vector<juce::Rectangle<float>> glyphFills;   // solid fills in the ink
+    std::vector<testsupport::GlyphRecorder::Glyph> letters;
+};
+
+// Draws a key with Draw::button and returns the ink-coloured path fills and the label's letters.
+Drawn drawButton (juce::Rectangle<float> r, const juce::String& text, Icon icon, bool lamp)
+{
+    const auto ink = juce::Colour (0xFF24262C);   // a pearl key, off
+    Drawn out;
+    juce::Image image (juce::Image::ARGB, 200, 80, true);
+    {
+        PathRecorder paths (image);
+        juce::Graphics g (paths);
+        vantlekit::Draw::button (g, embeddedKitFonts(), Finish::pearl, r, text, false, {}, accent, icon, lamp);
+        for (const auto& f : paths.fills)
+            if (f.solid && f.colour == ink)
+                out.glyphFills.push_back (f.bounds);
+    }
+    juce::Image again (juce::Image::ARGB, 200, 80, true);
+    testsupport::GlyphRecorder letters (again);
+    {
+        juce::Graphics g (letters);
+        vantlekit::Draw::button (g, embeddedKitFonts(), Finish::pearl, r, text, false, {}, accent, icon, lamp);
+    }
+    out.letters = letters.glyphs;
+    return out;
+}
+
+// The letters Draw::text puts down for `text` in `r` at `height`.
+std::vector<testsupport::GlyphRecorder::Glyph> lettersOf (const juce::String& text, juce::Rectangle<float> r, float height)
+{
+    juce::Image image (juce::Image::ARGB, 200, 80, true);
+    testsupport::GlyphRecorder letters (image);
+    juce::Graphics g (letters);
+    vantlekit::Draw::text (g, embeddedKitFonts(), text, r, juce::Colour (0xFF24262C), height);
+    return letters.glyphs;
+}
+
+void expectSameLetters (const std::vector<testsupport::GlyphRecorder::Glyph>& got,
+                        const std::vector<testsupport::GlyphRecorder::Glyph>& want, const char* where)
+{
+    ASSERT_EQ (got.size(), want.size()) << where;
+    ASSERT_FALSE (want.empty()) << where;
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_NEAR (got[i].position.x, want[i].position.x, 0.01f) << where << " letter " << i;
+        EXPECT_NEAR (got[i].position.y, want[i].position.y, 0.01f) << where << " letter " << i;
+    }
+}
+
+void expectBox (juce::Rectangle<float> got, juce::Point<float> centre, float side, const char* where)
+{
+    EXPECT_NEAR (got.getCentreX(), centre.x, 0.01f) << where;
+    EXPECT_NEAR (got.getCentreY(), centre.y, 0.01f) << where;
+    EXPECT_NEAR (got.getWidth(), side, 0.01f) << where;
+    EXPECT_NEAR (got.getHeight(), side, 0.01f) << where;
+}
+} // namespace
+
+TEST (KitKeys, GlyphAndLabelPlacement)
+{
+    // Icon::square fills a rounded square of 0.6 of its box, so its bounds give the box.
+    {
+        const auto d = drawButton ({ 10, 5, 100, 30 }, "", Icon::square, false);
+        ASSERT_EQ (d.glyphFills.size(), 1u);
+        expectBox (d.glyphFills[0], { 60, 20 }, 0.6f * 0.62f * 30.0f, "icon only: 0.62 of the smaller side, centred");
+        EXPECT_TRUE (d.letters.empty());
+    }
+    {
+        // Tall key (h >= 40): glyph of 0.34 h at (x + w/2, y + 0.38 h), label below it at 10.5.
+        const juce::Rectangle<float> r (10, 5, 80, 44);
+        const auto d = drawButton (r, "Mix", Icon::square, false);
+        ASSERT_EQ (d.glyphFills.size(), 1u);
+        expectBox (d.glyphFills[0], { 50, 5 + 0.38f * 44 }, 0.6f * 0.34f * 44, "tall key glyph");
+        expectSameLetters (d.letters, lettersOf ("Mix", { 10, 5 + 0.58f * 44, 80, 0.32f * 44 }, 10.5f), "tall key label");
+    }
+    {
+        // Short key (h < 40): glyph of 0.42 h at the left, label in the rest at the key's label size.
+        const juce::Rectangle<float> r (10, 5, 120, 28);
+        const float B = 0.9f * 28;
+        const auto d = drawButton (r, "Mix", Icon::square, false);
+        ASSERT_EQ (d.glyphFills.size(), 1u);
+        expectBox (d.glyphFills[0], { 10 + B / 2 + 0.12f * 28, 19 }, 0.6f * 0.42f * 28, "short key glyph");
+        expectSameLetters (d.letters, lettersOf ("Mix", { 10 + B, 5, 120 - B, 28 }, 0.42f * 28), "short key label");
+    }
+    {
+        // A lamp takes L = min(w, 0.9 h) at the left; the label continues in what is left, less
+        // 0.35 h at the right.
+        const juce::Rectangle<float> r (10, 5, 120, 28);
+        const float L = 0.9f * 28;
+        const auto d = drawButton (r, "Peak", Icon::none, true);
+        expectSameLetters (d.letters, lettersOf ("Peak", { 10 + L, 5, (120 - L) - 0.35f * 28, 28 }, 0.42f * 28),
+                           "label beside the lamp");
+    }
+}
+
+TEST (KitKeyDrawing, PearlBodyColoursInPixels)
+{
+    // A body on whole units at scale 1, over mid grey, sampled in the middle column.
+    const juce::Rectangle<float> r (10, 10, 100, 40);
+    const auto bg = juce::Colour (0xFF808080);
+    const auto shadow = juce::Colours::black.withAlpha (0.35f);
+    struct Case { bool lit, hover; juce::Colour top, bottom, edge; float highlight; };
+    const Case cases[] = {
+        { false, false, juce::Colour (0xFFFBFBFC), juce::Colour (0xFFDFE2E7), juce::Colour (0xFFAEB2BB), 0.95f },
+        { false, true, juce::Colour (0xFFFFFFFF), juce::Colour (0xFFE9EBEF), juce::Colour (0xFFAEB2BB), 0.95f },
+        { true, false, accent.brighter (0.15f), accent.darker (0.12f), accent.darker (0.3f), 0.45f },
+        { true, true, accent.brighter (0.15f), accent.darker (0.12f), accent.darker (0.3f), 0.45f },
+    };
+    for (const auto& c : cases)
+    {
+        vantlekit::State s;
+        s.hover = c.hover;
+        const auto image = kittest::render (120, 60, 1.0f, bg, [&] (juce::Graphics& g) {
+            vantlekit::Draw::keyBody (g, Finish::pearl, r, c.lit, s, accent);
+        });
+        auto body = [&] (int row) { return c.top.interpolatedWith (c.bottom, ((float) row + 0.5f - 10.0f) / 40.0f); };
+        const auto where = std::string ("lit ") + (c.lit ? "1" : "0") + " hover " + (c.hover ? "1" : "0");
+
+        EXPECT_TRUE (kittest::near (image.getPixelAt (60, 10), c.edge, 3)) << where << " top edge " << show (image.getPixelAt (60, 10));
+        EXPECT_TRUE (kittest::near (image.getPixelAt (60, 11), body (11).overlaidWith (juce::Colours::white.withAlpha (c.highlight)), 3))
+            << where << " highlight line " << show (image.getPixelAt (60, 11));
+        for (int row : { 14, 30, 46 })
+            EXPECT_TRUE (kittest::near (image.getPixelAt (60, row), body (row), 3))
+                << where << " row " << row << " " << show (image.getPixelAt (60, row)) << " want " << show (body (row));
+        EXPECT_TRUE (kittest::near (image.getPixelAt (60, 49), c.edge, 3)) << where << " bottom edge";
+
+        // Below the body: the shadow (one unit lower), and when lit the halo on top of it.
+        auto under = bg.overlaidWith (shadow);
+        if (c.lit)
+            under = under.overlaidWith (accent.withAlpha (0.3f));
+        EXPECT_TRUE (kittest::near (image.getPixelAt (60, 50), under, 3)) << where << " shadow " << show (image.getPixelAt (60, 50));
+        // Above the body only the halo of a lit key.
+        EXPECT_TRUE (kittest::near (image.getPixelAt (60, 8), c.lit ? bg.overlaidWith (accent.withAlpha (0.3f)) : bg, 3))
+            << where << " halo " << show (image.getPixelAt (60, 8));
+    }
+}

@@ -297,12 +297,53 @@ TEST (KnobPainter, ArcPointerAndRingsInPixels)
                                 bg.overlaidWith (accent.withAlpha (0.7f)), 12));
     EXPECT_LT (kittest::pixelAt (full, bottomRing.x, bottomRing.y, 2.0f).getBrightness(), 0.2f) << "no ring when idle";
 
-    // Hover draws a thin white ring at the face edge.
-    vantlekit::State hover;
-    hover.hover = true;
-    const juce::Point<float> faceEdge (c.x - geo.faceRadius, c.y);
-    EXPECT_GT (kittest::pixelAt (paint (0.5f, hover), faceEdge.x, faceEdge.y, 2.0f).getBrightness(),
-               kittest::pixelAt (paint (0.5f, {}), faceEdge.x, faceEdge.y, 2.0f).getBrightness() - 0.001f);
+}
+
+TEST (KnobPainter, HoverAndHoldRaiseTheFaceRingAndTheGlow)
+{
+    const juce::Point<float> c (80, 80);
+    const auto geo = KnobGeometry::make (Finish::pearl, 72, KnobSize::medium);
+    auto paint = [&] (float scale, bool hover, bool down, bool disabled)
+    {
+        vantlekit::State s;
+        s.hover = hover;
+        s.down = down;
+        s.disabled = disabled;
+        vantlekit::KnobPainter painter;
+        painter.colour = accent;
+        return kittest::render (160, 160, scale, juce::Colours::black,
+                                [&] (juce::Graphics& g) { painter.draw (g, c, 72, 1.0f, s); });
+    };
+
+    // The face ring: a 1-unit white ring centred on the face edge. Just outside the face (on the
+    // dark shadow) it brightens the pixel by its alpha: 0.1 when hovered, 0.18 while held.
+    const juce::Point<float> outside (c.x - geo.faceRadius - 0.4f, c.y);
+    auto ringPixel = [&] (bool hover, bool down, bool disabled)
+    { return kittest::pixelAt (paint (4.0f, hover, down, disabled), outside.x, outside.y, 4.0f); };
+    const auto idle = ringPixel (false, false, false), hovered = ringPixel (true, false, false),
+               held = ringPixel (true, true, false);
+    auto lift = [] (juce::Colour under, juce::Colour over) { return (float) (over.getGreen() - under.getGreen()) / (float) (255 - under.getGreen()); };
+    EXPECT_NEAR (lift (idle, hovered), 0.1f, 0.02f) << show (idle) << " -> " << show (hovered);
+    EXPECT_NEAR (lift (idle, held), 0.18f, 0.02f) << show (idle) << " -> " << show (held);
+    EXPECT_EQ (ringPixel (true, false, true), ringPixel (false, false, true)) << "no face ring on a disabled knob";
+
+    // The glow: just beyond the under-stroke at 12 o'clock only the glow (glowWidth wide) is
+    // drawn; its alpha is 0.16, 0.2 when hovered, and 0.256 in the brighter held colour.
+    // At scale 8 the sampled pixel row spans 1/8 unit, between the two stroke edges.
+    const float underEdge = geo.arcRadius + (geo.arcWidth + 1.6f) / 2.0f, glowEdge = geo.arcRadius + geo.glowWidth / 2.0f;
+    ASSERT_GT (glowEdge - underEdge, 0.25f);
+    const float r = (underEdge + glowEdge) / 2.0f;
+    auto glowPixel = [&] (bool hover, bool down, bool disabled)
+    { return kittest::pixelAt (paint (8.0f, hover, down, disabled), c.x, c.y - r, 8.0f); };
+    const auto glowIdle = glowPixel (false, false, false), glowHover = glowPixel (true, false, false),
+               glowHeld = glowPixel (true, true, false);
+    ASSERT_GT (glowIdle.getBlue(), 20) << show (glowIdle);
+    EXPECT_NEAR ((float) glowHover.getBlue() / (float) glowIdle.getBlue(), 0.2f / 0.16f, 0.08f)
+        << show (glowIdle) << " -> " << show (glowHover);
+    const float heldBlue = (float) accent.brighter (0.18f).getBlue();
+    EXPECT_NEAR ((float) glowHeld.getBlue() / (float) glowIdle.getBlue(), (0.256f * heldBlue) / (0.16f * (float) accent.getBlue()), 0.1f)
+        << show (glowIdle) << " -> " << show (glowHeld);
+    EXPECT_LT (glowPixel (true, false, true).getBrightness(), 0.02f) << "no glow and no under-stroke when disabled";
 }
 
 TEST (KnobPainter, InsideInkByFinish)
@@ -513,4 +554,45 @@ TEST_F (KnobInWindow, ArrowKeysAreChangeGestures)
     EXPECT_NEAR (knob->getValue(), 5.8, 1e-9);
     EXPECT_EQ (starts, 4);
     EXPECT_EQ (ends, 4);
+}
+
+TEST (KnobPainter, PearlTrackFaceEdgeAndPointerColours)
+{
+    const juce::Point<float> c (80, 80);
+    const auto geo = KnobGeometry::make (Finish::pearl, 72, KnobSize::medium);
+    const auto bg = juce::Colour (0xFF808080);
+    auto paint = [&] (float value, bool disabled)
+    {
+        vantlekit::State s;
+        s.disabled = disabled;
+        vantlekit::KnobPainter painter;
+        painter.colour = accent;
+        return kittest::render (160, 160, 4.0f, bg, [&] (juce::Graphics& g) { painter.draw (g, c, 72, value, s); });
+    };
+    const auto idle = paint (0.5f, false);
+
+    // The track at 12 o'clock with no value arc over it: black 0.26 (trackWidth + 1 wide) under
+    // white 0.3 (1 wide).
+    const auto zero = paint (0.0f, false);
+    const auto under = bg.overlaidWith (juce::Colours::black.withAlpha (0.26f));
+    EXPECT_TRUE (kittest::near (kittest::pixelAt (zero, c.x, c.y - geo.arcRadius - 0.1f, 4.0f),
+                                under.overlaidWith (juce::Colours::white.withAlpha (0.3f)), 3))
+        << show (kittest::pixelAt (zero, c.x, c.y - geo.arcRadius - 0.1f, 4.0f));
+    EXPECT_TRUE (kittest::near (kittest::pixelAt (zero, c.x, c.y - geo.arcRadius - 1.3f, 4.0f), under, 3))
+        << show (kittest::pixelAt (zero, c.x, c.y - geo.arcRadius - 1.3f, 4.0f));
+
+    // The face edge: 0xFFB9BDC6, one unit wide just inside the face radius (right side, where no
+    // sheen reaches).
+    const auto edge = kittest::pixelAt (idle, c.x + geo.faceRadius - 0.4f, c.y, 4.0f);
+    EXPECT_TRUE (kittest::near (edge, juce::Colour (0xFFB9BDC6), 3)) << show (edge);
+
+    // The pointer, straight up at value 0.5, from 0.72 to 0.91 of the face radius: 0xFF23252B,
+    // inkFaint at full opacity when disabled.
+    const float mid = c.y - 0.5f * (geo.pointerFrom + geo.pointerTo) * geo.faceRadius;
+    EXPECT_TRUE (kittest::near (kittest::pixelAt (idle, c.x, mid, 4.0f), juce::Colour (0xFF23252B), 3))
+        << show (kittest::pixelAt (idle, c.x, mid, 4.0f));
+    EXPECT_TRUE (kittest::near (kittest::pixelAt (paint (0.5f, true), c.x, mid, 4.0f), juce::Colour (0xFF6C6E76), 3))
+        << show (kittest::pixelAt (paint (0.5f, true), c.x, mid, 4.0f));
+    const float inner = c.y - geo.pointerFrom * geo.faceRadius + 1.2f;   // beyond the round cap
+    EXPECT_GT (kittest::pixelAt (idle, c.x, inner, 4.0f).getBrightness(), 0.8f) << "the pointer starts at 0.72 of the face";
 }

@@ -172,3 +172,48 @@ TEST (Segmented, PearlColoursInPixels)
         else
             EXPECT_EQ (glyph.colour, juce::Colour (0xFF3A3D45));
 }
+
+TEST (Segmented, PearlWellSelectionAndDividerColours)
+{
+    // 210 x 30: the body is (0.5, 1, 209, 28); the inner area starts 2.5 in, segments 68 wide.
+    Row row ({ "A", "B", "C" });
+    const auto bg = juce::Colour (0xFF202020);
+    auto paint = [&] (float scale)
+    { return kittest::render (210, 30, scale, bg, [&] (juce::Graphics& g) { row.control.paint (g); }); };
+    const auto wellTop = juce::Colour (0xFFE6E8EC), wellBottom = juce::Colour (0xFFF6F7F9), edge = juce::Colour (0xFFAEB2BB);
+    auto well = [&] (float y) { return wellTop.interpolatedWith (wellBottom, (y - 1.0f) / 28.0f); };
+    auto show = [] (juce::Colour c) { return c.toDisplayString (true).toStdString(); };
+
+    const auto image = paint (1.0f);
+    // The well, darker at the top, in an unselected segment away from its label.
+    for (int y : { 5, 15, 25 })
+        EXPECT_TRUE (kittest::near (image.getPixelAt (195, y), well ((float) y + 0.5f), 3))
+            << "row " << y << " " << show (image.getPixelAt (195, y)) << " want " << show (well ((float) y + 0.5f));
+    EXPECT_TRUE (kittest::near (image.getPixelAt (195, 1), edge, 3)) << "outline " << show (image.getPixelAt (195, 1));
+    EXPECT_TRUE (kittest::near (image.getPixelAt (195, 28), edge, 3)) << "outline " << show (image.getPixelAt (195, 28));
+
+    // The selected segment: the colour brightened by 0.15 at its top (y 3.5), darkened by 0.1 at
+    // its bottom (y 26.5).
+    const auto selTop = accent.brighter (0.15f), selBottom = accent.darker (0.1f);
+    for (int y : { 6, 15, 24 })
+    {
+        const auto want = selTop.interpolatedWith (selBottom, ((float) y + 0.5f - 3.5f) / 23.0f);
+        EXPECT_TRUE (kittest::near (image.getPixelAt (12, y), want, 3))
+            << "selected row " << y << " " << show (image.getPixelAt (12, y)) << " want " << show (want);
+    }
+
+    // Dividers, at scale 2 where the 1-unit divider at x 138.5 covers two whole pixel columns:
+    // black at 0.12 over the well left of segment 2; none left of segment 1 (right after the
+    // selected one).
+    const auto twice = paint (2.0f);
+    const auto divided = well (15.25f).overlaidWith (juce::Colours::black.withAlpha (0.12f));
+    EXPECT_TRUE (kittest::near (twice.getPixelAt (277, 30), divided, 3)) << show (twice.getPixelAt (277, 30)) << " want " << show (divided);
+    EXPECT_TRUE (kittest::near (twice.getPixelAt (277, 10), well (5.25f), 3)) << "the divider is hi/2 high, centred";
+    EXPECT_TRUE (kittest::near (twice.getPixelAt (142, 30), well (15.25f), 3)) << "no divider after the selected segment";
+
+    // Disabled: every layer at 0.45.
+    row.control.setEnabled (false);
+    const auto off = paint (1.0f);
+    const auto wantOff = bg.overlaidWith (well (15.5f).withAlpha (0.45f));
+    EXPECT_TRUE (kittest::near (off.getPixelAt (195, 15), wantOff, 3)) << show (off.getPixelAt (195, 15)) << " want " << show (wantOff);
+}
