@@ -450,6 +450,15 @@ void VantleEditor::refreshKeys()
     }
 
     {
+        const bool engaged = bypassParam == nullptr || bypassParam->getValue() < 0.5f;
+        if (engageKey.engaged != engaged)
+        {
+            engageKey.engaged = engaged;
+            engageKey.repaint();
+        }
+    }
+
+    {
         const auto settings = processor.readSettings();
         auto follow = [] (juce::Button& key, bool on)
         {
@@ -475,14 +484,5 @@ void VantleEditor::refreshKeys()
         select (rangeKeys.get(), settings.range);
         select (resolutionKeys.get(), settings.resolution);
         select (sourceKeys.get(), (int) settings.source);
-    }
-
-    {
-        const bool engaged = bypassParam == nullptr || bypassParam->getValue() < 0.5f;
-        if (engageKey.engaged != engaged)
-        {
-            engageKey.engaged = engaged;
-            engageKey.repaint();
-        }
     }
 }

@@ -1,12 +1,20 @@
 #include "editor/ProductWidgets.h"
 
-#include "kit/HeaderKeys.h"
 #include "processor/UndoHistory.h"
 
 #include <cmath>
 
 namespace spczkit
 {
+
+namespace
+{
+// A press that asks for the learn menu: the right button, or the Control key with any button.
+bool isContextPress (const juce::ModifierKeys& mods)
+{
+    return mods.isRightButtonDown() || mods.isCtrlDown();
+}
+} // namespace
 
 RoomKnob::RoomKnob (const vantlekit::KitFonts& kitFonts, vantlekit::Finish finish, vantlekit::KnobSize knobSize,
                     juce::String label, juce::Colour colour, juce::Point<float> c, float d)
@@ -62,7 +70,7 @@ ChoiceKeys::ChoiceKeys (const vantlekit::KitFonts& kitFonts, vantlekit::Finish k
 
 void ChoiceKeys::mouseDown (const juce::MouseEvent& e)
 {
-    contextDown = vantle::EngageKey::isContextPress (e.mods);
+    contextDown = isContextPress (e.mods);
     if (contextDown && onContextClick)
         onContextClick();
 }
@@ -78,8 +86,8 @@ juce::String ChoiceKeys::tooltipAt (float x)
 {
     const int count = labels.size();
     const float segment = (float) getWidth() / (float) std::max (count, 1);
-    int index = segment > 0.0f ? (int) (x / segment) : 0;
-    index = std::max (0, std::min (index, count - 1));
+    int index = segment > 0.0f ? (int) juce::jlimit (-1.0e6f, 1.0e6f, x / segment) : 0;
+    index = std::min (std::max (index, 0), count - 1);  // -1 without choices: the row's own tip
     if (index >= 0 && index < choiceTips.size())
         return choiceTips[index];
     return juce::SettableTooltipClient::getTooltip();
@@ -101,7 +109,7 @@ FootKey::FootKey (const vantlekit::KitFonts& kitFonts, vantlekit::Finish kitFini
 
 void FootKey::mouseDown (const juce::MouseEvent& e)
 {
-    contextPress = vantle::EngageKey::isContextPress (e.mods);
+    contextPress = isContextPress (e.mods);
     if (contextPress)
     {
         if (onContextClick)

@@ -2,6 +2,7 @@
 // key events go through the window's peer, so the framework's own mouse handling, click counting,
 // focus and the slider attachments all run as they do for a user.
 
+#include "tests/editor/CommandsSupport.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/TooltipTexts.h"
 #include "tests/support/MessageLoop.h"
@@ -18,6 +19,7 @@ using Probe = VantleEditorProbe;
 const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+const juce::ModifierKeys ctrlMiddle (juce::ModifierKeys::middleButtonModifier | juce::ModifierKeys::ctrlModifier);
 
 // Counts a parameter's change gestures as a host sees them.
 struct GestureCount : juce::AudioProcessorParameter::Listener
@@ -38,9 +40,11 @@ protected:
         editortest::EditorTest::SetUp();
         if (! editortest::showOnDesktop (*editor))
             GTEST_SKIP() << "no display";
-        editor->launchMenu = [this] (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)
+        editor->launchMenu = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                     std::function<void (int)> done)
         {
             ++menus;
+            shown.push_back ({ menu, options, std::move (done) });
         };
         send ({ 5, 5 }, {});
     }
@@ -116,6 +120,7 @@ protected:
     const juce::Point<float> tilt { 96, 498 }, speed { 244, 498 };
     juce::int64 time = juce::Time::currentTimeMillis();
     int menus = 0;
+    std::vector<commandstest::ShownMenu> shown;
 };
 } // namespace
 
@@ -217,6 +222,57 @@ TEST_F (ControlsInWindow, KnobContextClicksOpenTheLearnMenuAndNeverMoveTheKnob)
     EXPECT_EQ (gestures.starts, 0);
 }
 
+TEST_F (ControlsInWindow, EveryLearnableControlOpensTheLearnMenuOfItsOwnParameter)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> where;
+        const char* id;
+        std::string header;
+        bool ctrlWithAnyButton;  // the engage key takes Control with the left button only
+    };
+    const Case cases[] = {
+        { "tilt knob", tilt, "tilt", "Tilt", true },
+        { "speed knob", speed, "speed", "Speed", true },
+        { "range row", segment (VantleEditor::rangeBox, 0, 3), "range", "Range", true },
+        { "resolution row", segment (VantleEditor::resolutionBox, 2, 3), "resolution", "Resolution", true },
+        { "source row", segment (VantleEditor::sourceBox, 3, 5), "source", "Source", true },
+        { "PEAK", VantleEditor::peakBox.getCentre().toFloat(), "peak", "Peak Hold", true },
+        { "REF", VantleEditor::refBox.getCentre().toFloat(), "ref", "Ref", true },
+        { "engage key", { 917, 572 }, "bypass", "Bypass", false },
+    };
+
+    auto values = [this]
+    {
+        std::vector<float> v;
+        for (auto* p : processor->getParameters())
+            v.push_back (p->getValue());
+        return v;
+    };
+    const auto before = values();
+
+    for (const auto& c : cases)
+    {
+        std::vector<juce::ModifierKeys> presses { right, ctrlLeft };
+        if (c.ctrlWithAnyButton)
+            presses.push_back (ctrlMiddle);
+
+        for (auto mods : presses)
+        {
+            shown.clear();
+            click (c.where, mods);
+            ASSERT_EQ (shown.size(), 1u) << c.what << " " << mods.getRawFlags();
+            EXPECT_EQ (commandstest::describe (shown[0].menu).front(), "[header] " + c.header) << c.what;
+
+            shown[0].done (1);  // "MIDI Learn"
+            EXPECT_EQ (editor->pendingLearn(), c.id) << c.what;
+            editor->cancelLearn();
+            EXPECT_EQ (values(), before) << c.what << ": a context click changes no parameter";
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (ControlsInWindow, ChoiceRowsSetTheirParameterInOneGesture)
 {
@@ -241,10 +297,57 @@ TEST_F (ControlsInWindow, ChoiceRowsSetTheirParameterInOneGesture)
     EXPECT_EQ (param ("source").getCurrentValueAsText(), "L");
     EXPECT_EQ (source.starts, 2);
 
-    // Host automation moves the row on the next frame.
+    // Host automation moves the row on a frame of the running loop.
     param ("range").setValueNotifyingHost (param ("range").convertTo0to1 (0.0f));
-    tick (50);
+    EXPECT_TRUE (testsupport::waitFor ([this] { return Probe::rangeKeys (*editor).selected == 0; }));
+}
+
+TEST_F (ControlsInWindow, ARowChoosesOnReleaseAndOnlyInsideItself)
+{
+    GestureCount range (param ("range"));
+    const auto first = segment (VantleEditor::rangeBox, 0, 3);
+
+    send (first, {});
+    send (first, left);
+    EXPECT_EQ (Probe::rangeKeys (*editor).selected, 1) << "a press alone chooses nothing";
+    EXPECT_EQ (param ("range").getCurrentValueAsText(), "90 DB");
+    send (first, {});
     EXPECT_EQ (Probe::rangeKeys (*editor).selected, 0);
+    EXPECT_EQ (param ("range").getCurrentValueAsText(), "60 DB");
+    time += 1000;
+
+    // Pressed on the third choice, released below the row: nothing chosen.
+    const auto third = segment (VantleEditor::rangeBox, 2, 3);
+    send (third, {});
+    send (third, left);
+    send (third + juce::Point<float> (0, 40), left);
+    send (third + juce::Point<float> (0, 40), {});
+    EXPECT_EQ (Probe::rangeKeys (*editor).selected, 0);
+    EXPECT_EQ (param ("range").getCurrentValueAsText(), "60 DB");
+    EXPECT_EQ (range.starts, 1);
+}
+
+TEST_F (ControlsInWindow, HostAutomationMovesTheRowsAndKeysOnTheRunningFrameLoop)
+{
+    auto set = [this] (const char* id, float plain) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (plain)); };
+    set ("range", 0.0f);
+    set ("resolution", 2.0f);
+    set ("source", 3.0f);
+    set ("peak", 0.0f);
+    set ("ref", 1.0f);
+
+    EXPECT_TRUE (testsupport::waitFor ([this]
+    {
+        return Probe::rangeKeys (*editor).selected == 0 && Probe::resolutionKeys (*editor).selected == 2
+            && Probe::sourceKeys (*editor).selected == 3 && ! Probe::peakKey (*editor).getToggleState()
+            && ! Probe::resetKey (*editor).isEnabled() && Probe::refKey (*editor).getToggleState();
+    }));
+
+    set ("peak", 1.0f);
+    EXPECT_TRUE (testsupport::waitFor ([this]
+    {
+        return Probe::peakKey (*editor).getToggleState() && Probe::resetKey (*editor).isEnabled();
+    }));
 }
 
 TEST_F (ControlsInWindow, ContextClickOnARowOpensTheLearnMenuInsteadOfChoosing)
@@ -387,6 +490,51 @@ TEST_F (ControlsInWindow, ContextClicksOnResetFreezeAndTheDisplayDoNothing)
     EXPECT_TRUE (processor->mainAnalyser.resetPeakNext) << "so does a plain click on the display";
 }
 
+TEST_F (ControlsInWindow, DraggingOverTheDisplayOnlyMovesTheReadout)
+{
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE (playOnTimer (50.0, editortest::tone (1000.0, -12.0)));
+    ASSERT_FALSE (processor->mainAnalyser.resetPeakNext);
+
+    const auto from = VantleEditor::viewBox.getCentre().toFloat();
+    send (from, {});
+    send (from, left);
+    for (int i = 1; i <= 6; ++i)
+        send (from + juce::Point<float> (20.0f * (float) i, 0), left);
+    EXPECT_TRUE (editor->readoutView().atPointer) << "the readout follows the pointer during the drag";
+    send (from + juce::Point<float> (120, 0), {});
+
+    EXPECT_FALSE (processor->mainAnalyser.resetPeakNext) << "a drag does not restart the peak hold";
+    EXPECT_EQ (menus, 0);
+    EXPECT_FALSE (processor->frozen.load());
+}
+
+TEST_F (ControlsInWindow, EngageKeyClickedWhileBypassedMakesTheDisplayFollowTheAudioAgain)
+{
+    param ("bypass").setValueNotifyingHost (1.0f);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE (playOnTimer (50.0, editortest::tone (1000.0, -12.0)));
+    EXPECT_TRUE (editor->currentPicture().bypassed);
+    EXPECT_TRUE (editor->currentPicture().average.empty()) << "nothing is analysed while bypassed";
+    EXPECT_FALSE (Probe::engageKey (*editor).engaged);
+
+    GestureCount gestures (param ("bypass"));
+    click ({ 917, 572 });
+    EXPECT_LT (param ("bypass").getValue(), 0.5f);
+    EXPECT_EQ (gestures.starts, 1);
+    EXPECT_TRUE (Probe::engageKey (*editor).engaged);
+
+    bool follows = false;
+    for (int i = 0; i < 40 && ! follows; ++i)
+    {
+        ASSERT_TRUE (playOnTimer (50.0, editortest::tone (1000.0, -12.0)));
+        const auto view = editor->readoutView();
+        follows = ! editor->currentPicture().bypassed && ! editor->currentPicture().average.empty()
+               && view.hasValue && std::abs (view.hz - 1000.0) < 20.0;
+    }
+    EXPECT_TRUE (follows) << "the display shows the tone again";
+}
+
 //==============================================================================
 TEST_F (ControlsInWindow, AWheelBurstIsOneUndoStep)
 {
@@ -394,11 +542,14 @@ TEST_F (ControlsInWindow, AWheelBurstIsOneUndoStep)
     double now = 10000.0;
     knob.clockMs = [&now] { return now; };
     auto value = [this] { return param ("tilt").convertFrom0to1 (param ("tilt").getValue()); };
+    GestureCount gestures (param ("tilt"));
 
     for (int i = 0; i < 4; ++i, now += 200.0)
         wheel (tilt, 0.25f);
     const double afterBurst = value();
     EXPECT_GT (afterBurst, 4.5 + 0.3);
+    EXPECT_EQ (gestures.starts, 4) << "the host sees one gesture per wheel step";
+    EXPECT_EQ (gestures.ends, 4);
 
     processor->undo.undo();
     EXPECT_NEAR (value(), 4.5, 1e-4) << "one undo step returns to before the whole burst";
@@ -439,21 +590,23 @@ TEST_F (ControlsInWindow, TheLearnMarkFollowsThePendingLearn)
 {
     auto& t = Probe::tiltKnob (*editor);
     auto& s = Probe::speedKnob (*editor);
+    // The running frame loop sets and clears the marks.
     Probe::setLearnTarget (*editor, "speed");
     processor->midiLearn.state.store (MidiLearnManager::listening);
-    tick (50);
-    EXPECT_TRUE (s.learning);
+    EXPECT_TRUE (testsupport::waitFor ([&] { return s.learning; }));
     EXPECT_FALSE (t.learning);
 
     processor->midiLearn.state.store (MidiLearnManager::learned);
-    tick (50);
-    EXPECT_FALSE (s.learning) << "no mark once learned";
+    EXPECT_TRUE (testsupport::waitFor ([&] { return ! s.learning; })) << "no mark once learned";
+
+    Probe::setLearnTarget (*editor, "tilt");
+    processor->midiLearn.state.store (MidiLearnManager::listening);
+    EXPECT_TRUE (testsupport::waitFor ([&] { return t.learning; }));
+    EXPECT_FALSE (s.learning);
 
     Probe::setLearnTarget (*editor, "range");
-    processor->midiLearn.state.store (MidiLearnManager::listening);
-    tick (50);
+    EXPECT_TRUE (testsupport::waitFor ([&] { return ! t.learning; })) << "a row shows no mark";
     EXPECT_FALSE (s.learning);
-    EXPECT_FALSE (t.learning);
     processor->midiLearn.state.store (MidiLearnManager::idle);
     Probe::setLearnTarget (*editor, {});
 }
@@ -505,4 +658,15 @@ TEST_F (ControlsState, SettingsReachTheControlsOnTheNextFrame)
     EXPECT_TRUE (Probe::refKey (*editor).getToggleState());
     EXPECT_FALSE (Probe::freezeKey (*editor).getToggleState());
     EXPECT_NE (Probe::speedKnob (*editor).layout().texts[1].text, "") << "speed shows its value";
+}
+
+TEST (ChoiceKeysAlone, WithoutChoicesTheRowShowsItsOwnTooltip)
+{
+    vantlekit::KitFonts fonts;
+    spczkit::ChoiceKeys row (fonts, vantlekit::Finish::pearl, "Empty", {}, juce::Colours::white);
+    row.setSize (100, 30);
+    row.setTooltip ("ROW\nThe row.");
+    row.choiceTips = { "FIRST\nA choice that is not there." };
+    EXPECT_EQ (row.tooltipAt (10.0f), "ROW\nThe row.");
+    EXPECT_EQ (row.tooltipAt (-10.0f), "ROW\nThe row.");
 }
