@@ -16,6 +16,7 @@ debian_packages=(
   xvfb xauth fonts-dejavu-core fonts-gfs-didot
   openssl python3 iproute2 util-linux binutils dpkg
   lilv-utils jalv jackd2 liblilv-dev lv2-dev
+  clang libclang-rt-14-dev
 )
 # npm: the machine's own Node.js when there is one, else Debian's.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

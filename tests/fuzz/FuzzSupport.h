@@ -1,0 +1,49 @@
+// What the fuzz targets share: one processor for the whole run, returned to a known state
+// before each input, and the checks that must hold after any input.
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fuzz
+{
+
+// Stops the run with a message on stderr; libFuzzer keeps the input that led here.
+[[noreturn]] void fail (const char* what);
+
+inline void require (bool condition, const char* what)
+{
+    if (! condition)
+        fail (what);
+}
+
+// Sets up JUCE's message machinery and a temporary HOME once per process.
+void initialise();
+
+// The processor of this run, prepared at 48 kHz, and the state it had when it was made.
+SPCZProcessor& processor();
+const juce::MemoryBlock& baselineState();
+
+// Returns the processor to the baseline state (settings, mappings, compare slots, program).
+void resetToBaseline();
+
+juce::MemoryBlock stateOf (SPCZProcessor& p);
+void restore (SPCZProcessor& p, const juce::MemoryBlock& state);
+
+// The normalised value of every parameter, in parameter order.
+std::vector<float> values (SPCZProcessor& p);
+
+// Every parameter is finite and inside its range, choices and switches on whole steps, and
+// every mapping names a parameter with a controller 0..127 on a channel 1..16.
+void requireLegal (SPCZProcessor& p);
+
+// A state saved now loads back to the same state.
+void requireStateRoundTrip (SPCZProcessor& p);
+
+// The framework's binary XML wrapper around `xmlText` (the form hosts store).
+juce::MemoryBlock wrapXml (const void* xmlText, size_t size);
+
+} // namespace fuzz
