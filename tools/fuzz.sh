@@ -5,7 +5,7 @@
 #   tools/fuzz.sh BUILD_DIR [SECONDS] [TARGET...]
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:?usage: tools/fuzz.sh BUILD_DIR [SECONDS] [TARGET...]}"
+build="$(cd "${1:?usage: tools/fuzz.sh BUILD_DIR [SECONDS] [TARGET...]}" && pwd)"
 seconds="${2:-60}"
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")

@@ -122,13 +122,6 @@ void requireLegal (SPCZProcessor& p)
 
     const auto s = p.readSettings();
     require (std::isfinite (s.tilt) && std::isfinite (s.speed), "settings not finite");
-
-    for (const auto& m : p.midiLearn.getMappings())
-    {
-        require (m.cc >= 0 && m.cc <= 127, "a mapping's controller outside 0..127");
-        require (m.channel >= 1 && m.channel <= 16, "a mapping's channel outside 1..16");
-        require (p.apvts.getParameter (m.paramID) != nullptr, "a mapping names no parameter");
-    }
 }
 
 void requireStateRoundTrip (SPCZProcessor& p)

@@ -36,8 +36,9 @@ void restore (SPCZProcessor& p, const juce::MemoryBlock& state);
 // The normalised value of every parameter, in parameter order.
 std::vector<float> values (SPCZProcessor& p);
 
-// Every parameter is finite and inside its range, choices and switches on whole steps, and
-// every mapping names a parameter with a controller 0..127 on a channel 1..16.
+// Every parameter is finite and inside its range, choices and switches on whole steps, and the
+// settings read in one go are finite. (A restored mapping that names no parameter, or a
+// controller or channel out of range, is kept and written back, but drives nothing.)
 void requireLegal (SPCZProcessor& p);
 
 // A state saved now loads back to the same state.
