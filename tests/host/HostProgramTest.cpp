@@ -206,11 +206,7 @@ TEST_P (HostBadInput, OneErrorLineAndNonZeroExit)
     ASSERT_TRUE (temp.file ("bad.txt").replaceWithText ("<SpectrumAnalyzer/>"));
     {
         // Nesting deep enough to overflow a recursive parser's stack, as a preset and as a state.
-        juce::String nested;
-        for (int i = 0; i < 30000; ++i)
-            nested << "<a>";
-        for (int i = 0; i < 30000; ++i)
-            nested << "</a>";
+        const auto nested = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
         ASSERT_TRUE (temp.file ("deep.spectrumpreset").replaceWithText ("<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>"));
         const auto text = ("<SpectrumAnalyzer>" + nested + "</SpectrumAnalyzer>").toStdString();
         const auto state = spcz::hoststate::wrapText (text.data(), text.size());
