@@ -3,7 +3,8 @@
 #  1. the thread stress test in a ThreadSanitizer build,
 #  2. the whole suite in a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (every report fatal), which also builds the fuzz programs,
-#  3. the whole suite in the normal Release build.
+#  3. each fuzz program for a bounded time (SPCZ_FUZZ_SECONDS, default 60), all at once,
+#  4. the whole suite in the normal Release build.
 # It fails when any stage fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,7 +25,10 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   xvfb-run -a "${screen[@]}" ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-# 3. Everything else, and the stress test again, in the normal build.
+# 3. The fuzz programs.
+bash tools/fuzz.sh build-asan "${SPCZ_FUZZ_SECONDS:-60}"
+
+# 4. Everything else, and the stress test again, in the normal build.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 xvfb-run -a "${screen[@]}" ctest --test-dir build --output-on-failure -j"$jobs"

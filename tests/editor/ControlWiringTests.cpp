@@ -618,12 +618,18 @@ TEST_F (ControlsInWindow, ThreeQuickResizesStoreTheScaleOnceByTheRealTimer)
     auto store = timer.action;
     timer.action = [&] { ++saves; store(); };
 
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     editor->setSize (1000, 625);
     testsupport::pump (100);
     editor->setSize (1100, 688);
     testsupport::pump (100);
     editor->setSize (1200, 750);
+    const auto lastResize = juce::Time::getMillisecondCounterHiRes();
     testsupport::pump (150);
+    // A slow build (a sanitizer's) can take longer than the debounce between two resizes; then
+    // the burst this test is about never happened.
+    if (lastResize - started > 450.0)
+        GTEST_SKIP() << "the three resizes took " << lastResize - started << " ms";
     EXPECT_EQ (saves, 0) << "still within 500 ms of the last resize";
 
     EXPECT_TRUE (testsupport::waitFor ([&] { return saves > 0; }, 3000));

@@ -61,9 +61,18 @@ TEST (Jalv, LoadsThePluginOnAJackDummyServer)
     JackDummyServer jack;
     ASSERT_TRUE (jack.start()) << jack.server.output();
 
+    // In a sanitizer build the plug-in needs the sanitizer's runtime loaded first in jalv, which
+    // is not built with it; jalv's own memory is not ours to check.
+    auto environment = jack.environment();
+    if (const std::string runtime = SPCZ_SANITIZER_RUNTIME; ! runtime.empty())
+    {
+        environment["LD_PRELOAD"] = runtime;
+        environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    }
+
     ChildProcess jalv;
     const std::string client = "spcz-jalv";
-    ASSERT_TRUE (jalv.start ({ "jalv", "-n", client, "-x", uri }, jack.environment()));
+    ASSERT_TRUE (jalv.start ({ "jalv", "-n", client, "-x", uri }, environment));
 
     // Its JACK ports once it has loaded the plug-in: the two main inputs, the sidechain pair, the
     // two outputs and the MIDI input. (jalv's own report reaches the pipe only when it exits.)
