@@ -1,13 +1,12 @@
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace fuzz
 {
@@ -25,25 +24,8 @@ void initialise()
         return;
     done = true;
 
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "veyrant-fuzz-home-XXXXXX").string();
-    if (char* made = ::mkdtemp (pattern.data()))
-    {
-        const std::string home = made;
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        ::setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-        std::atexit ([] {
-            if (const char* h = std::getenv ("HOME"); h != nullptr
-                && std::string (h).find ("veyrant-fuzz-home-") != std::string::npos)
-            {
-                std::error_code ignored;
-                std::filesystem::remove_all (h, ignored);
-            }
-        });
-    }
-
+    testsupport::useTemporaryHome ("veyrant-fuzz-home-");
+    std::atexit ([] { testsupport::removeTemporaryHome ("veyrant-fuzz-home-"); });
     juce::MessageManager::getInstance();
 }
 
@@ -72,6 +54,12 @@ Run& run()
 } // namespace
 
 SPCZProcessor& processor() { return *run().proc; }
+
+SPCZProcessor& freshProcessor()
+{
+    resetToBaseline();
+    return processor();
+}
 const juce::MemoryBlock& baselineState() { return run().baseline; }
 
 void resetToBaseline()

@@ -23,12 +23,17 @@ inline void require (bool condition, const char* what)
 // Sets up JUCE's message machinery and a temporary HOME once per process.
 void initialise();
 
+
+
 // The processor of this run, prepared at 48 kHz, and the state it had when it was made.
 SPCZProcessor& processor();
 const juce::MemoryBlock& baselineState();
 
 // Returns the processor to the baseline state (settings, mappings, compare slots, program).
 void resetToBaseline();
+
+// The processor, returned to the baseline state.
+SPCZProcessor& freshProcessor();
 
 juce::MemoryBlock stateOf (SPCZProcessor& p);
 void restore (SPCZProcessor& p, const juce::MemoryBlock& state);
@@ -43,6 +48,15 @@ void requireLegal (SPCZProcessor& p);
 
 // A state saved now loads back to the same state.
 void requireStateRoundTrip (SPCZProcessor& p);
+
+// For targets that need nothing else before the first input: initialise() and the processor
+// (libFuzzer's LLVMFuzzerInitialize returns it).
+inline int initialiseWithProcessor()
+{
+    initialise();
+    processor();
+    return 0;
+}
 
 // The framework's binary XML wrapper around `xmlText` (the form hosts store).
 juce::MemoryBlock wrapXml (const void* xmlText, size_t size);

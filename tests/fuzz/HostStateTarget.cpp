@@ -5,17 +5,11 @@
 
 #include <cstring>
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::initialise();
-    fuzz::processor();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return fuzz::initialiseWithProcessor(); }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& p = fuzz::processor();
-    fuzz::resetToBaseline();
+    auto& p = fuzz::freshProcessor();
 
     juce::MemoryBlock input;
     bool wrapped = true;

@@ -4,17 +4,11 @@
 #include "processor/PresetFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::initialise();
-    fuzz::processor();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return fuzz::initialiseWithProcessor(); }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& p = fuzz::processor();
-    fuzz::resetToBaseline();
+    auto& p = fuzz::freshProcessor();
 
     static const auto folder = SPCZPresetFile::ensureDefaultFolder();
     const auto file = folder.getChildFile ("input.spectrumpreset");
