@@ -112,11 +112,19 @@ void FootKey::mouseDown (const juce::MouseEvent& e)
     contextPress = isContextPress (e.mods);
     if (contextPress)
     {
+        // The focus that the press took has already shown the key as held; a context press
+        // never holds it.
+        showUnpressed();
         if (onContextClick)
             onContextClick();
         return;
     }
     juce::Button::mouseDown (e);
+}
+
+void FootKey::showUnpressed()
+{
+    setState (isMouseOver (true) ? juce::Button::buttonOver : juce::Button::buttonNormal);
 }
 
 void FootKey::mouseDrag (const juce::MouseEvent& e)
@@ -132,6 +140,7 @@ void FootKey::mouseUp (const juce::MouseEvent& e)
     if (contextPress)
     {
         contextPress = false;
+        showUnpressed();
         return;
     }
     juce::Button::mouseUp (e);

@@ -72,7 +72,7 @@ public:
              juce::Colour colour, bool lamp);
 
     /** A context press calls onContextClick and never presses the key, even when it moves
-        before the release. */
+        before the release, nor shows it held. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -80,6 +80,9 @@ public:
     std::function<void()> onContextClick;
 
 private:
+    // Hover or normal, as the pointer stands: how the key looks through a context press.
+    void showUnpressed();
+
     bool contextPress = false;
 };
 

@@ -490,6 +490,40 @@ TEST_F (ControlsInWindow, ContextClicksOnResetFreezeAndTheDisplayDoNothing)
     EXPECT_TRUE (processor->mainAnalyser.resetPeakNext) << "so does a plain click on the display";
 }
 
+TEST_F (ControlsInWindow, AContextPressNeverShowsAFootKeyHeld)
+{
+    struct Key { spczkit::FootKey& key; juce::Rectangle<int> box; const char* name; };
+    const Key keys[] = { { Probe::peakKey (*editor), VantleEditor::peakBox, "PEAK" },
+                         { Probe::resetKey (*editor), VantleEditor::resetBox, "RESET" },
+                         { Probe::refKey (*editor), VantleEditor::refBox, "REF" },
+                         { Probe::freezeKey (*editor), VantleEditor::freezeBox, "FREEZE" } };
+    ASSERT_TRUE (Probe::resetKey (*editor).isEnabled());
+
+    for (const auto& k : keys)
+        for (auto mods : { right, ctrlLeft })
+            for (bool moved : { false, true })
+            {
+                const auto at = k.box.getCentre().toFloat();
+                const auto end = at + (moved ? juce::Point<float> (3, 2) : juce::Point<float>());
+                send (at, {});
+                send (at, mods);
+                EXPECT_NE (k.key.getState(), juce::Button::buttonDown) << k.name << " while held";
+                send (end, mods);
+                EXPECT_NE (k.key.getState(), juce::Button::buttonDown) << k.name << " while held";
+                send (end, juce::ModifierKeys (mods.getRawFlags() & ~juce::ModifierKeys::allMouseButtonModifiers));
+                EXPECT_EQ (k.key.getState(), juce::Button::buttonOver) << k.name << " after the release";
+                time += 1000;
+            }
+
+    // A plain press does show the key held.
+    const auto at = VantleEditor::freezeBox.getCentre().toFloat();
+    send (at, {});
+    send (at, left);
+    EXPECT_EQ (Probe::freezeKey (*editor).getState(), juce::Button::buttonDown);
+    send (at, {});
+    EXPECT_TRUE (processor->frozen.load());
+}
+
 TEST_F (ControlsInWindow, DraggingOverTheDisplayOnlyMovesTheReadout)
 {
     for (int i = 0; i < 10; ++i)
