@@ -199,13 +199,30 @@ void SpectrumView::composeArea (const FrameState& state, juce::Image::BitmapData
     else if (width <= 64)
     {
         // A narrow area goes pixel by pixel: above the column's fill top from the upper layer,
-        // from the fill below it.
+        // from the fill below it. Rows above every column's fill top are one copy from the upper
+        // layer, rows below all of them one copy from the fill.
         const int y0 = area.getY(), y1 = area.getBottom();
+        int lowestTop = INT_MAX, highestTop = INT_MIN;
+        for (int x = x0; x < x1; ++x)
+        {
+            lowestTop = std::min (lowestTop, tops[x]);
+            highestTop = std::max (highestTop, tops[x]);
+        }
         for (int y = y0; y < y1; ++y)
         {
             auto* dst = out.getLinePointer (y) + x0 * ps;
             const auto* a = upper.getLinePointer (y) + x0 * ps;
             const auto* b = lower.getLinePointer (y) + x0 * ps;
+            if (y < lowestTop)
+            {
+                std::memcpy (dst, a, rowBytes);
+                continue;
+            }
+            if (y >= highestTop)
+            {
+                std::memcpy (dst, b, rowBytes);
+                continue;
+            }
             int x = x0;
             size_t i = 0;
 
