@@ -61,3 +61,51 @@ TEST (HostProgramPicture, SettingsShowOnTheControls)
         EXPECT_TRUE (isAccent (at (244, arcTop))) << where ("speed arc") << at (244, arcTop).toDisplayString (true);
     }
 }
+
+TEST (HostProgramPicture, ProgramsAndPresetFilesShowOnTheControls)
+{
+    TempFolder temp;
+    ASSERT_TRUE (temp.file ("Close L.spectrumpreset")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<SpectrumAnalyzer program=\"0\" product=\"SpectrumAnalyzer\" presetFormat=\"1\">\n"
+                                       "  <PARAM id=\"range\" value=\"0\"/>\n"
+                                       "  <PARAM id=\"source\" value=\"3\"/>\n"
+                                       "  <PARAM id=\"peak\" value=\"0\"/>\n"
+                                       "</SpectrumAnalyzer>\n"));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> options;
+        int range, source;  // the selected segments
+        bool peak;
+    };
+    const Case cases[] = {
+        { "program Stereo / Side", { "--program", "8" }, 1, 2, true },
+        { "preset file", { "--preset", temp.path ("Close L.spectrumpreset") }, 0, 3, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto png = temp.file ("editor.png");
+        std::vector<std::string> args { "--png", png.getFullPathName().toStdString(), "--seconds", "0.5" };
+        args.insert (args.end(), c.options.begin(), c.options.end());
+        const auto r = runHost (args);
+        ASSERT_TRUE (r.exited && r.status == 0) << c.what << r.out << r.err;
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (image.isValid()) << c.what;
+
+        // The centre of segment i of a row, a little above the row's middle (clear of its label).
+        auto segment = [&] (juce::Rectangle<int> box, int i, int count)
+        {
+            return image.getPixelAt (box.getX() + (int) ((float) box.getWidth() * ((float) i + 0.5f) / (float) count),
+                                     box.getY() + 7);
+        };
+        const juce::Rectangle<int> rangeBox (40, 86, 210, 30), sourceBox (330, 480, 290, 30);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (isAccent (segment (rangeBox, i, 3)), i == c.range) << c.what << ": range segment " << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (isAccent (segment (sourceBox, i, 5)), i == c.source) << c.what << ": source segment " << i;
+        EXPECT_EQ (isAccent (image.getPixelAt (440, 565)), c.peak) << c.what << ": PEAK";
+    }
+}
