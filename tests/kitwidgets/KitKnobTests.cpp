@@ -596,3 +596,89 @@ TEST (KnobPainter, PearlTrackFaceEdgeAndPointerColours)
     const float inner = c.y - geo.pointerFrom * geo.faceRadius + 1.2f;   // beyond the round cap
     EXPECT_GT (kittest::pixelAt (idle, c.x, inner, 4.0f).getBrightness(), 0.8f) << "the pointer starts at 0.72 of the face";
 }
+
+TEST (KnobPainter, ArcSpansTheWholeSweepAndTheRingsStack)
+{
+    const juce::Point<float> c (80, 80);
+    const auto geo = KnobGeometry::make (Finish::pearl, 72, KnobSize::medium);
+    auto paint = [&] (float value, vantlekit::State s, KnobSize size = KnobSize::medium, juce::Colour bg = juce::Colours::black)
+    {
+        vantlekit::KnobPainter painter;
+        painter.colour = accent;
+        painter.size = size;
+        return kittest::render (160, 160, 4.0f, bg, [&] (juce::Graphics& g) { painter.draw (g, c, 72, value, s); });
+    };
+    auto onArc = [&] (const juce::Image& im, float angle, float radius)
+    { return kittest::pixelAt (im, c.x + radius * std::sin (angle), c.y - radius * std::cos (angle), 4.0f); };
+
+    // At 1 the arc runs from 1.25 pi to 2.75 pi; at 0.5 only to the top; above 1 is clamped.
+    const auto full = paint (1.0f, {}), half = paint (0.5f, {}), over = paint (1.7f, {});
+    for (float angle : { 1.25f * pi + 0.05f, 1.6f * pi, 2.4f * pi, 2.75f * pi - 0.05f })
+        EXPECT_TRUE (kittest::near (onArc (full, angle, geo.arcRadius), accent, 10)) << angle << " " << show (onArc (full, angle, geo.arcRadius));
+    EXPECT_FALSE (kittest::near (onArc (half, 2.75f * pi - 0.05f, geo.arcRadius), accent, 60)) << "only the track past the value";
+    EXPECT_EQ (onArc (over, 2.4f * pi, geo.arcRadius), onArc (full, 2.4f * pi, geo.arcRadius));
+    EXPECT_EQ (onArc (over, 2.75f * pi + 0.15f, geo.arcRadius), onArc (full, 2.75f * pi + 0.15f, geo.arcRadius))
+        << "nothing drawn past the end";
+
+    // The learn ring is drawn over the focus ring.
+    vantlekit::State both;
+    both.focused = both.learning = true;
+    const float ring = geo.arcRadius + geo.arcWidth / 2.0f + 2.5f;
+    EXPECT_TRUE (kittest::near (onArc (paint (0.5f, both), pi, ring), juce::Colour (0xFFFFB020), 6))
+        << show (onArc (paint (0.5f, both), pi, ring));
+
+    // The dark under-stroke (arcWidth + 1.6) is drawn only when enabled. Inline knobs have no
+    // glow, so just outside the track only the under-stroke lies there.
+    const auto inlineGeo = KnobGeometry::make (Finish::pearl, 72, KnobSize::inlineRow);
+    ASSERT_FLOAT_EQ (inlineGeo.glowWidth, 0.0f);
+    const float between = inlineGeo.arcRadius + (inlineGeo.trackWidth + 1.0f + inlineGeo.arcWidth + 1.6f) / 4.0f;
+    const auto grey = juce::Colour (0xFF808080);
+    vantlekit::State off;
+    off.disabled = true;
+    EXPECT_TRUE (kittest::near (onArc (paint (1.0f, {}, KnobSize::inlineRow, grey), 1.6f * pi, between),
+                                grey.overlaidWith (juce::Colours::black.withAlpha (0.3f)), 3))
+        << show (onArc (paint (1.0f, {}, KnobSize::inlineRow, grey), 1.6f * pi, between));
+    EXPECT_EQ (onArc (paint (1.0f, off, KnobSize::inlineRow, grey), 1.6f * pi, between), grey) << "no under-stroke when disabled";
+}
+
+TEST_F (KnobInWindow, StateDuringPressesAndFocus)
+{
+    ASSERT_NE (peer, nullptr);
+    const juce::Point<float> c (150, 100);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    send (c + juce::Point<float> (-3, 0), {});
+    send (c, {});
+    EXPECT_TRUE (knob->state().hover);
+    EXPECT_FALSE (knob->state().down);
+
+    send (c, left);
+    EXPECT_TRUE (knob->state().hover);
+    EXPECT_TRUE (knob->state().down);
+    send (c, {});
+    time += 1000;
+
+    // While a context press is held the knob shows neither hover nor down.
+    for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                       juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) })
+    {
+        send (c, mods);
+        EXPECT_TRUE (knob->contextClick);
+        EXPECT_FALSE (knob->state().hover);
+        EXPECT_FALSE (knob->state().down);
+        send (c, {});
+        EXPECT_TRUE (knob->state().hover) << "hover again after the release";
+        time += 1000;
+    }
+
+    // Focus shows only while the mouse is elsewhere; learning is what the editor writes.
+    knob->grabKeyboardFocus();
+    ASSERT_TRUE (knob->hasKeyboardFocus (false));
+    EXPECT_FALSE (knob->state().focused) << "under the mouse";
+    send ({ 10, 10 }, {});
+    EXPECT_TRUE (knob->state().focused);
+    EXPECT_FALSE (knob->state().learning);
+    knob->learning = true;
+    EXPECT_TRUE (knob->state().learning);
+    knob->setEnabled (false);
+    EXPECT_TRUE (knob->state().disabled);
+}
