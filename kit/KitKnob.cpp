@@ -755,7 +755,9 @@ void Knob::mouseExit (const juce::MouseEvent& e)
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
     contextClick = e.mods.isRightButtonDown() || e.mods.isCtrlDown();
-    lastPressWasContext = contextClick;
+    // The framework counts a plain press right after a Ctrl press as a double click: the click
+    // pair is a context one when either press was.
+    contextInClicks = contextClick || (e.getNumberOfClicks() > 1 && contextInClicks);
     if (contextClick)
     {
         if (onContextClick)
@@ -784,7 +786,7 @@ void Knob::mouseUp (const juce::MouseEvent& e)
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)
 {
     // A double click of right-button or Ctrl presses is two context clicks, not a reset.
-    if (lastPressWasContext || e.mods.isCtrlDown())
+    if (contextInClicks || e.mods.isCtrlDown())
         return;
     juce::Slider::mouseDoubleClick (e);
 }

@@ -128,9 +128,10 @@ public:
     bool learning = false;
 
 private:
-    // The last press was a context press: the double click that it completes is ignored (the
-    // framework reports a double click after the release, with no buttons held).
-    bool lastPressWasContext = false;
+    // A press of the current run of clicks was a context press: the double click that the run
+    // completes is ignored (the framework reports a double click after the release, with no
+    // buttons held, and counts a Ctrl press and a plain press as one double click).
+    bool contextInClicks = false;
 };
 
 } // namespace vantlekit

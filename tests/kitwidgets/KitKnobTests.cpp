@@ -445,11 +445,14 @@ protected:
         time += 1000;  // the next press starts a new click
     }
 
-    void doubleClick (juce::ModifierKeys mods)
+    void doubleClick (juce::ModifierKeys mods) { doubleClick (mods, mods); }
+
+    // Two presses in quick succession at one place, the first with `first`, the second with `second`.
+    void doubleClick (juce::ModifierKeys first, juce::ModifierKeys second)
     {
         const juce::Point<float> c (150, 100);
         send (c, {});
-        for (int i = 0; i < 2; ++i)
+        for (auto mods : { first, second })
         {
             send (c, mods);
             send (c, juce::ModifierKeys (mods.getRawFlags() & ~juce::ModifierKeys::allMouseButtonModifiers));
@@ -518,6 +521,15 @@ TEST_F (KnobInWindow, DoubleClicksResetOnlyWhenPlain)
     doubleClick (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_DOUBLE_EQ (knob->getValue(), 1.0) << "a Ctrl double click";
     EXPECT_EQ (contexts, 4);
+
+    // The framework counts a Ctrl press and a plain press (same button) as one double click.
+    const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    doubleClick (ctrlLeft, leftButton);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 1.0) << "a Ctrl click, then a plain one";
+    doubleClick (leftButton, ctrlLeft);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 1.0) << "a plain click, then a Ctrl one";
+    EXPECT_EQ (contexts, 6);
 
     doubleClick (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
     EXPECT_DOUBLE_EQ (knob->getValue(), 4.5) << "a plain double click";
