@@ -65,15 +65,17 @@ void dropShadow (juce::Graphics& g, juce::Point<float> c, const KnobGeometry& ge
     g.fillEllipse (circle (sc, O));
 }
 
+/** Eleven tick marks along the sweep, ending at radius `outer`: the first, middle and last
+    0.035 × diameter long in `ink` at `longAlpha`, the others 0.02 × diameter at `shortAlpha`. */
 void tickMarks (juce::Graphics& g, juce::Point<float> c, float outer, float diameter, float start, float end,
-                float longAlpha, float shortAlpha)
+                juce::Colour ink, float longAlpha, float shortAlpha)
 {
     for (int i = 0; i <= 10; ++i)
     {
         const bool major = i == 0 || i == 5 || i == 10;
         const float a = start + (end - start) * (float) i / 10.0f;
         const float len = (major ? 0.035f : 0.02f) * diameter;
-        g.setColour (juce::Colours::white.withAlpha (major ? longAlpha : shortAlpha));
+        g.setColour (ink.withAlpha (major ? longAlpha : shortAlpha));
         g.drawLine (juce::Line<float> (polar (c, outer - len, a), polar (c, outer, a)), 1.0f);
     }
 }
@@ -333,7 +335,11 @@ void KnobPainter::paintBase (juce::Graphics& g, juce::Point<float> c, const Knob
             g.setColour (juce::Colour (0xFFB9BDC6));
             strokeCircle (g, c, geo.windowRadius, 1.0f);
             if (size != KnobSize::inlineRow)
-                tickMarks (g, c, geo.arcRadius - geo.arcWidth, geo.diameter, startAngle, endAngle, 0.0f, 0.0f);
+            {
+                // Dark marks: white ones would not show on the light face.
+                tickMarks (g, c, geo.arcRadius - geo.arcWidth, geo.diameter, startAngle, endAngle,
+                           juce::Colours::black, 0.42f, 0.22f);
+            }
             break;
 
         case Finish::gradient:
@@ -389,7 +395,8 @@ void KnobPainter::paintBase (juce::Graphics& g, juce::Point<float> c, const Knob
             g.setColour (juce::Colours::white.withAlpha (0.2f));
             g.strokePath (track, roundStroke (geo.trackWidth));
             if (size != KnobSize::inlineRow)
-                tickMarks (g, c, geo.arcRadius - geo.arcWidth, geo.diameter, startAngle, endAngle, 0.42f, 0.22f);
+                tickMarks (g, c, geo.arcRadius - geo.arcWidth, geo.diameter, startAngle, endAngle,
+                           juce::Colours::white, 0.42f, 0.22f);
             break;
     }
 }

@@ -694,3 +694,30 @@ TEST_F (KnobInWindow, StateDuringPressesAndFocus)
     knob->setEnabled (false);
     EXPECT_TRUE (knob->state().disabled);
 }
+
+TEST (KnobPainter, TickMarksShowOnTheLightGlassPearlFace)
+{
+    const juce::Point<float> c (100, 100);
+    const float d = 160.0f;
+    const auto geo = KnobGeometry::make (Finish::glassPearl, d, KnobSize::large);
+    vantlekit::KnobPainter painter;
+    painter.finish = Finish::glassPearl;
+    painter.size = KnobSize::large;
+    painter.colour = accent;
+    const auto image = kittest::render (200, 200, 2.0f, juce::Colours::black,
+                                        [&] (juce::Graphics& g) { painter.draw (g, c, d, 0.0f, {}); });
+
+    // Eleven marks along the sweep, ending just inside the arc: long ones (0.035 d) at the ends
+    // and the middle, short ones (0.02 d) between.
+    const float outer = geo.arcRadius - geo.arcWidth, sweep = 1.5f * pi;
+    auto at = [&] (float fraction, float length)
+    {
+        const float a = 1.25f * pi + fraction * sweep, r = outer - 0.5f * length;
+        return kittest::pixelAt (image, c.x + r * std::sin (a), c.y - r * std::cos (a), 2.0f).getBrightness();
+    };
+    const float face = at (0.45f, 0.02f * d);                  // between two marks
+    EXPECT_GT (face, 0.6f) << "the light face";
+    EXPECT_LT (at (0.5f, 0.035f * d), face - 0.25f) << "the long middle mark";
+    EXPECT_LT (at (0.2f, 0.02f * d), face - 0.12f) << "a short mark";
+    EXPECT_GT (at (0.2f, 0.02f * d), at (0.5f, 0.035f * d)) << "short marks are fainter";
+}
