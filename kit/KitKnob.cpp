@@ -238,6 +238,8 @@ void KnobPainter::makeFrost (const KnobGeometry& geometry, float s)
         return;
 
     const float w = 2.0f * (finish == Finish::glass ? geometry.faceRadius : geometry.windowRadius);
+    if (! (w > 0.0f && geometry.diameter > 0.0f))
+        return;   // no window to frost
     const float f = w / geometry.diameter;
     const int n = std::max ((int) std::ceil (w * s), 4);
     const int m = std::max (n / (finish == Finish::glass ? 7 : 9), 3);

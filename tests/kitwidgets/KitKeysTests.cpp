@@ -265,6 +265,32 @@ TEST (KitLabel, TooWideLabelIsCutWithoutEllipsis)
     for (const auto& glyph : recorder.glyphs)
         EXPECT_LE (glyph.position.x, 40.0f);
     EXPECT_LT (recorder.glyphs.size(), 10u) << "letters past the width are dropped";
+
+    // What is drawn is the start of the label, letter for letter: no ellipsis in place of the end.
+    class Numbers : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+    public:
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void drawGlyph (int glyph, const juce::AffineTransform& t) override
+        {
+            glyphs.push_back (glyph);
+            juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
+        }
+        std::vector<int> glyphs;
+    };
+    Numbers numbers (image);
+    {
+        juce::Graphics g2 (numbers);
+        vantlekit::Draw::text (g2, embeddedKitFonts(), "resolution", { 0, 0, 40, 20 }, juce::Colours::white, 12.0f);
+    }
+    juce::Array<int> whole;
+    juce::Array<float> offsets;
+    vantlekit::Draw::labelFont (embeddedKitFonts(), "resolution", { 0, 0, 40, 20 }, 12.0f)
+        .getGlyphPositions ("RESOLUTION", whole, offsets);
+    ASSERT_FALSE (numbers.glyphs.empty());
+    ASSERT_LT (numbers.glyphs.size(), (size_t) whole.size());
+    for (size_t i = 0; i < numbers.glyphs.size(); ++i)
+        EXPECT_EQ (numbers.glyphs[i], whole[(int) i]) << "letter " << i;
 }
 
 //==============================================================================

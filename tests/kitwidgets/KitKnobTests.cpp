@@ -721,3 +721,19 @@ TEST (KnobPainter, TickMarksShowOnTheLightGlassPearlFace)
     EXPECT_LT (at (0.2f, 0.02f * d), face - 0.12f) << "a short mark";
     EXPECT_GT (at (0.2f, 0.02f * d), at (0.5f, 0.035f * d)) << "short marks are fainter";
 }
+
+TEST (KnobPainter, TinyAndZeroDiametersDrawWithoutFault)
+{
+    for (auto finish : { Finish::gradient, Finish::pill, Finish::outline, Finish::glass, Finish::pearl, Finish::glassPearl })
+        for (float d : { 0.0f, 1.0f, 6.0f })
+        {
+            vantlekit::KnobPainter painter;
+            painter.finish = finish;
+            painter.colour = accent;
+            painter.backdrop = juce::Image (juce::Image::RGB, 8, 8, true);
+            vantlekit::State s;
+            s.hover = s.focused = s.learning = true;
+            kittest::render (40, 40, 2.0f, juce::Colours::black, [&] (juce::Graphics& g) { painter.draw (g, { 20, 20 }, d, 0.7f, s); });
+            EXPECT_GE (painter.base.getWidth(), 4) << (int) finish << " " << d;
+        }
+}
