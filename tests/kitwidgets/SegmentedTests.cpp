@@ -217,3 +217,23 @@ TEST (Segmented, PearlWellSelectionAndDividerColours)
     const auto wantOff = bg.overlaidWith (well (15.5f).withAlpha (0.45f));
     EXPECT_TRUE (kittest::near (off.getPixelAt (195, 15), wantOff, 3)) << show (off.getPixelAt (195, 15)) << " want " << show (wantOff);
 }
+
+TEST (Segmented, ConstructionState)
+{
+    Row row ({ "60 DB", "90 DB", "120 DB" });
+    EXPECT_EQ (row.control.selected, 0);
+    EXPECT_EQ (row.control.hover, -1);
+    EXPECT_TRUE (row.control.icons.empty());
+    EXPECT_EQ (row.control.labels, juce::StringArray ({ "60 DB", "90 DB", "120 DB" }));
+    EXPECT_EQ (row.control.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_TRUE (row.control.getWantsKeyboardFocus());
+    EXPECT_EQ (row.control.bodyArea(), juce::Rectangle<float> (0.5f, 1.0f, 209.0f, 28.0f));
+
+    // Hover follows the pointer and is cleared when it leaves.
+    row.control.mouseMove (kittest::mouseEvent (row.control, { 100, 15 }, {}));
+    EXPECT_EQ (row.control.hover, 1);
+    row.control.mouseMove (kittest::mouseEvent (row.control, { 150, 15 }, {}));
+    EXPECT_EQ (row.control.hover, 2);
+    row.control.mouseExit (kittest::mouseEvent (row.control, { 250, 15 }, {}));
+    EXPECT_EQ (row.control.hover, -1);
+}
