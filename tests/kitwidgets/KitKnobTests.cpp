@@ -737,3 +737,73 @@ TEST (KnobPainter, TinyAndZeroDiametersDrawWithoutFault)
             EXPECT_GE (painter.base.getWidth(), 4) << (int) finish << " " << d;
         }
 }
+
+TEST (KnobLayout, LargeSizeAndTheOtherFinishes)
+{
+    const auto& fonts = embeddedKitFonts();
+    vantlekit::KnobTexts texts;
+    texts.name = "Mix";
+    texts.value = "40 %";
+    texts.caption = "wet";
+    texts.low = "dry";
+    texts.high = "wet";
+    const juce::Point<float> c (200, 150);
+    const float d = 110, r = 55;
+    const auto light = juce::Colour (0xFFF4F4F5), dim = juce::Colour (0xFFA7A9B0);
+
+    // Large pearl: name 12.5 at cy - r - 26; number 0.40 W; unit 10; caption 10.5 at cy + r + 6,
+    // 14 high; range labels 9.5.
+    auto l = vantlekit::knobLayout (fonts, Finish::pearl, KnobSize::large, c, d, texts, {}, accent, juce::Colour (0xFF1D1F24));
+    ASSERT_EQ (l.texts.size(), 6u);
+    const float W = KnobGeometry::make (Finish::pearl, d, KnobSize::large).faceRadius;
+    EXPECT_EQ (l.texts[0].area, juce::Rectangle<float> (c.x - r - 40, c.y - r - 26, d + 80, 16.5f));
+    EXPECT_FLOAT_EQ (l.texts[0].font.getHeight(), 12.5f);
+    EXPECT_NEAR (l.texts[1].font.getHeight(), 0.40f * W, 0.01f);
+    EXPECT_NEAR (l.texts[1].area.getY(), c.y - 0.75f * 0.40f * W, 0.01f);
+    EXPECT_FLOAT_EQ (l.texts[2].font.getHeight(), 10.0f);
+    EXPECT_EQ (l.texts[3].area, juce::Rectangle<float> (c.x - r - 40, c.y + r + 6, d + 80, 14));
+    EXPECT_FLOAT_EQ (l.texts[3].font.getHeight(), 10.5f);
+    EXPECT_FLOAT_EQ (l.texts[3].font.getExtraKerningFactor(), 0.14f);
+    EXPECT_FLOAT_EQ (l.texts[4].font.getHeight(), 9.5f);
+    EXPECT_FLOAT_EQ (l.texts[4].font.getExtraKerningFactor(), 0.1f);
+    EXPECT_EQ (l.texts[4].colour, dim);
+    EXPECT_TRUE (l.texts[4].halo);
+
+    // Glass with a dark backdrop: the inside ink is light, so a black halo, the unit at 0.7 and,
+    // while held, the colour mixed 35 % towards white.
+    vantlekit::State held;
+    held.down = true;
+    l = vantlekit::knobLayout (fonts, Finish::glass, KnobSize::medium, c, d, texts, held, accent, light);
+    const auto toWhite = accent.interpolatedWith (juce::Colours::white, 0.35f);
+    EXPECT_EQ (l.texts[1].colour, toWhite);
+    EXPECT_EQ (l.texts[1].haloColour, juce::Colours::black.withAlpha (0.42f));
+    EXPECT_TRUE (l.texts[1].halo);
+    EXPECT_EQ (l.texts[2].colour, toWhite.withAlpha (0.7f));
+
+    // Glass pearl measures the number by its window; outline by 0.96 r with height 0.24 d (0.17 d
+    // when large) and no halo inside.
+    l = vantlekit::knobLayout (fonts, Finish::glassPearl, KnobSize::medium, c, d, texts, {}, accent, light);
+    const float window = KnobGeometry::make (Finish::glassPearl, d, KnobSize::medium).windowRadius;
+    EXPECT_NEAR (l.texts[1].area.getWidth(), 1.8f * window, 0.01f);
+    EXPECT_NEAR (l.texts[1].font.getHeight(), 0.56f * window, 0.01f);
+    for (auto size : { KnobSize::medium, KnobSize::large })
+    {
+        l = vantlekit::knobLayout (fonts, Finish::outline, size, c, d, texts, {}, accent, light);
+        EXPECT_NEAR (l.texts[1].area.getWidth(), 1.8f * 0.96f * r, 0.01f);
+        EXPECT_NEAR (l.texts[1].font.getHeight(), (size == KnobSize::large ? 0.17f : 0.24f) * d, 0.01f);
+        EXPECT_FALSE (l.texts[1].halo);
+        EXPECT_EQ (l.texts[1].colour, light) << "the plain value ink";
+    }
+
+    // Pill, large: value below at 17 with kerning 0.04, caption under it.
+    l = vantlekit::knobLayout (fonts, Finish::pill, KnobSize::large, c, d, texts, held, accent, light);
+    ASSERT_EQ (l.texts.size(), 5u);
+    const float y1 = c.y + r + 3;
+    EXPECT_EQ (l.texts[1].text, "40 %");
+    EXPECT_EQ (l.texts[1].area, juce::Rectangle<float> (c.x - r - 40, y1, d + 80, 20));
+    EXPECT_FLOAT_EQ (l.texts[1].font.getHeight(), 17.0f);
+    EXPECT_FLOAT_EQ (l.texts[1].font.getExtraKerningFactor(), 0.04f);
+    EXPECT_EQ (l.texts[1].colour, toWhite) << "held";
+    EXPECT_EQ (l.texts[2].area, juce::Rectangle<float> (c.x - r - 40, y1 + 17 + 2, d + 80, 14));
+    EXPECT_EQ (l.texts[2].colour, dim);
+}
