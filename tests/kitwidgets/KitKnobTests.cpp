@@ -95,12 +95,7 @@ TEST (KnobBounds, BoundsForEachSize)
 TEST (KnobLayout, PearlMediumTextsAndBoxes)
 {
     const auto& fonts = embeddedKitFonts();
-    vantlekit::KnobTexts texts;
-    texts.name = "Tilt";
-    texts.value = "4.5 dB/oct";
-    texts.caption = "round 1 kHz";
-    texts.low = "0";
-    texts.high = "6";
+    const vantlekit::KnobTexts texts { "Tilt", "4.5 dB/oct", "round 1 kHz", "0", "6" };   // name, value, caption, low, high
     const juce::Point<float> c (76, 59);
     const auto dark = juce::Colour (0xFF1D1F24);
 
@@ -741,12 +736,7 @@ TEST (KnobPainter, TinyAndZeroDiametersDrawWithoutFault)
 TEST (KnobLayout, LargeSizeAndTheOtherFinishes)
 {
     const auto& fonts = embeddedKitFonts();
-    vantlekit::KnobTexts texts;
-    texts.name = "Mix";
-    texts.value = "40 %";
-    texts.caption = "wet";
-    texts.low = "dry";
-    texts.high = "wet";
+    const vantlekit::KnobTexts texts { "Mix", "40 %", "wet", "dry", "wet" };   // name, value, caption, low, high
     const juce::Point<float> c (200, 150);
     const float d = 110, r = 55;
     const auto light = juce::Colour (0xFFF4F4F5), dim = juce::Colour (0xFFA7A9B0);
