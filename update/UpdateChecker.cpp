@@ -166,7 +166,7 @@ void UpdateChecker::checkNow()
             return;
         }
 
-        const auto opened = openManifest (got.body.toString(), publicKey);
+        const auto opened = openManifest (got.body.getData(), got.body.getSize(), publicKey);
         if (opened.refusal != none)
         {
             const auto why = opened.why;

@@ -1,5 +1,7 @@
 #include "update/UpdateList.h"
 
+#include "update/JsonReader.h"
+
 #include <sodium.h>
 
 namespace talmsamples::update
@@ -71,36 +73,6 @@ Opened refuse (Refusal refusal, const juce::String& why)
 } // namespace core_detail
 
 //==============================================================================
-bool jsonNestingWithin (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (auto p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        const char c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-    }
-    return true;
-}
-
 bool signatureVerifies (const uint8_t* signature, const void* message, size_t messageLength,
                         const std::array<uint8_t, 32>& publicKey)
 {
@@ -113,12 +85,11 @@ bool signatureVerifies (const uint8_t* signature, const void* message, size_t me
 
 namespace
 {
-// JSON that nests too deep is treated like JSON that does not parse.
-juce::var parseBounded (const juce::String& text)
+// What comes from the network is read by our own reader; a document it refuses is a void var,
+// like any other text that is not the JSON expected.
+juce::var parseBounded (const void* data, size_t size)
 {
-    if (! jsonNestingWithin (text, maxJsonDepth))
-        return {};
-    return juce::JSON::parse (text);
+    return readJson (data, size, maxJsonDepth, maxJsonMembers).value_or (juce::var());
 }
 
 bool fromBase64 (const juce::String& text, juce::MemoryBlock& out)
@@ -139,9 +110,14 @@ juce::int64 sizeOf (const juce::var& v)
 
 Opened openManifest (const juce::String& text, const std::array<uint8_t, 32>& publicKey)
 {
+    return openManifest (text.toRawUTF8(), text.getNumBytesAsUTF8(), publicKey);
+}
+
+Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32>& publicKey)
+{
     using core_detail::refuse;
 
-    const auto doc = parseBounded (text);
+    const auto doc = parseBounded (data, size);
     auto* outer = doc.getDynamicObject();
     if (outer == nullptr || ! doc.isObject() || doc["format"].toString() != manifestFormat
         || ! doc["payload"].isString())
@@ -166,7 +142,7 @@ Opened openManifest (const juce::String& text, const std::array<uint8_t, 32>& pu
                              message.getSize(), publicKey))
         return refuse (badSignature, "the update list's signature does not verify");
 
-    const auto body = parseBounded (payload.toString());
+    const auto body = parseBounded (payload.getData(), payload.getSize());
     if (! body.isObject() || static_cast<int> (body["schema"]) != 1)
         return refuse (badContent, "unknown update list schema");
 

@@ -91,8 +91,14 @@ extern const char* const manifestFormat;
 /** The deepest nesting of arrays and objects a document or payload may have. */
 constexpr int maxJsonDepth = 16;
 
+/** The most members one object of a document or payload may hold. */
+constexpr int maxJsonMembers = 1024;
+
 /** Decodes a received document, checks its signature against `publicKey` and every field. */
 Opened openManifest (const juce::String& text, const std::array<uint8_t, 32>& publicKey);
+
+/** The same for the received bytes as they are; bytes that are not UTF-8 are refused. */
+Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32>& publicKey);
 
 /** Picks the release for one product, build version, platform and system version. */
 Verdict evaluate (const Manifest& list, const juce::String& productKey, const Version& current,
@@ -104,10 +110,6 @@ bool urlAllowed (const juce::String& url, const juce::StringArray& hosts);
 /** Ed25519 check of `signature` over `message` with `publicKey`. */
 bool signatureVerifies (const uint8_t* signature, const void* message, size_t messageLength,
                         const std::array<uint8_t, 32>& publicKey);
-
-/** Whether no array or object in the JSON `text` is nested deeper than `maxDepth`; brackets
-    inside strings do not count. Cheap and without recursion, to run before a JSON parser. */
-bool jsonNestingWithin (const juce::String& text, int maxDepth);
 
 namespace core_detail
 {

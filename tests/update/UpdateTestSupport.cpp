@@ -43,11 +43,26 @@ std::array<uint8_t, 32> publicKeyOf (const juce::File& seed)
     return key;
 }
 
+namespace
+{
+juce::String signedFile (const juce::File& payloadFile, const juce::File& seed)
+{
+    return run ({ tool().getFullPathName(), "sign", seed.getFullPathName(), payloadFile.getFullPathName() });
+}
+} // namespace
+
 juce::String signedList (const juce::String& text, const juce::File& seed)
 {
     juce::TemporaryFile file (".json");
     file.getFile().replaceWithText (text, false, false, "\n");
-    return run ({ tool().getFullPathName(), "sign", seed.getFullPathName(), file.getFile().getFullPathName() });
+    return signedFile (file.getFile(), seed);
+}
+
+juce::String signedListOfBytes (const juce::MemoryBlock& payloadBytes, const juce::File& seed)
+{
+    juce::TemporaryFile file (".json");
+    file.getFile().replaceWithData (payloadBytes.getData(), payloadBytes.getSize());
+    return signedFile (file.getFile(), seed);
 }
 
 juce::String payload (const juce::String& version, const std::function<void (PayloadParts&)>& edit)

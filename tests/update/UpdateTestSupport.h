@@ -21,6 +21,9 @@ std::array<uint8_t, 32> publicKeyOf (const juce::File& seed);
 /** The update list the signing tool writes for `payload`. */
 juce::String signedList (const juce::String& payload, const juce::File& seed = testSeed());
 
+/** The same for a payload of any bytes, written as they are. */
+juce::String signedListOfBytes (const juce::MemoryBlock& payloadBytes, const juce::File& seed = testSeed());
+
 /** A valid payload: hosts ["downloads.talmsamples.com"], product "SpectrumAnalyzer" at `version`
     with installers for "linux-x64", "mac-universal" and "win-x64" (1234 bytes each). `edit` may
     change the parsed objects before the text is written. */
