@@ -85,8 +85,14 @@ std::set<juce::String> neededByThePlugIn (juce::StringArray& binaries)
         juce::StringArray lines;
         lines.addLines (run ({ "readelf", "-d", so.getFullPathName() }));
         for (const auto& line : lines)
-            if (line.contains ("(NEEDED)"))
-                needed.insert (line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+        {
+            if (! line.contains ("(NEEDED)"))
+                continue;
+            // A sanitizer build's runtime is part of that test build, never of what ships.
+            const auto soname = line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+            if (! soname.startsWith ("libclang_rt."))
+                needed.insert (soname);
+        }
     }
     return needed;
 }
@@ -164,8 +170,15 @@ TEST_F (NoticesText, SectionsMatchTheLibrariesTheBinariesLink)
         EXPECT_EQ (covered.count (n), 1u) << binaries.joinIntoString (", ") << " link " << n
                                           << ", which has no section";
     for (const auto& [n, section] : covered)
+    {
+        // Whether a module names the dynamic loader itself depends on the compiler's thread-local
+        // storage code (gcc's does, clang's with sanitizers does not); glibc's section covers it
+        // either way.
+        if (n.startsWith ("ld-linux"))
+            continue;
         EXPECT_EQ (needed.count (n), 1u) << "the section " << section << " covers " << n
                                          << ", which no binary links";
+    }
 
     // Debian's JUCE takes the image and compression libraries from the system: each is linked and
     // has a section of its own.
