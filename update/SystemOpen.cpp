@@ -36,11 +36,7 @@ juce::String launchInstaller (const juce::File& installer, const Platform& platf
                 started = opened ({ "xdg-open", installer.getFullPathName() }, waitMs, shouldStop);
                 break;
             case Platform::Start::shell:
-               #if JUCE_WINDOWS
-                started = installer.startAsProcess();
-               #else
-                started = false;  // there is no Windows shell in this build
-               #endif
+                started = platform.shellStart != nullptr && platform.shellStart (installer);
                 break;
         }
     }

@@ -308,13 +308,14 @@ void UpdateChecker::startDownload()
             });
         };
 
-        removeEarlierDownloads (base, key);
+        // Nothing is deleted in a base folder that others could change under us.
         const auto prepared = prepareDownloadBase (base);
         if (prepared.failed())
         {
             didNotFinish (prepared.getErrorMessage());
             return;
         }
+        removeEarlierDownloads (base, key);
         const auto folder = makeDownloadFolder (base, key);
         if (folder == juce::File())
         {
@@ -384,15 +385,20 @@ void UpdateChecker::openInstaller()
     phase = verifying;
     showCard();
 
+    // An opener's exit status is waited for on the worker; the shell start returns at once and
+    // runs in the result, on the message thread.
+    const bool waitsForOpener = platform.start != Platform::Start::shell;
+
     startJob ([=] (Job& j)
     {
         // Checked again right before it is opened: a file changed since the download is never opened.
         const bool ok = fileMatches (file, chosen.size, chosen.sha256, [&j] { return j.stopping(); });
         if (j.stopping())
             return;
-        const auto error = ok ? launchInstaller (file, platform, waitMs, [&j] { return j.stopping(); })
-                              : juce::String();
-        post (j, [ok, error, file] (UpdateChecker& c)
+        const auto waited = ok && waitsForOpener
+                                ? launchInstaller (file, platform, waitMs, [&j] { return j.stopping(); })
+                                : juce::String();
+        post (j, [ok, waited, file, platform, waitsForOpener] (UpdateChecker& c)
         {
             if (! ok)
             {
@@ -400,8 +406,10 @@ void UpdateChecker::openInstaller()
                     file.getParentDirectory().deleteRecursively();
                 c.downloaded = juce::File();
                 c.hashRefused();
+                return;
             }
-            else if (error.isEmpty())
+            const auto error = waitsForOpener ? waited : launchInstaller (file, platform, 0, {});
+            if (error.isEmpty())
             {
                 c.phase = installerOpen;
                 c.showCard();
@@ -418,8 +426,11 @@ void UpdateChecker::openInstaller()
 
 void UpdateChecker::openDownloadPage()
 {
-    // Only an https page is opened; the opener refuses anything else.
-    const auto page = release.page.startsWith ("https://") ? release.page : settings.fallbackPage;
+    // Only an https page is opened. A listed page the opener would refuse (a space or a control
+    // character in it) gives way to the built-in page rather than opening nothing.
+    const auto page = release.page.startsWith ("https://") && spcz::platform::Opener::isOpenableAddress (release.page)
+                          ? release.page
+                          : settings.fallbackPage;
     pageOpener.openAddress (page, {});
 }
 

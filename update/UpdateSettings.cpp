@@ -14,17 +14,21 @@ const std::array<uint8_t, 32> kUpdatePublicKey {
 
 Platform Platform::macOS()
 {
-    return { "mac-universal", "macOS", ".pkg", Start::systemInstaller, "macOS would not open the installer" };
+    return { "mac-universal", "macOS", ".pkg", Start::systemInstaller, "macOS would not open the installer", {} };
 }
 
 Platform Platform::windows()
 {
-    return { "win-x64", "Windows", "-Setup.exe", Start::shell, "Windows would not start the installer" };
+    Platform p { "win-x64", "Windows", "-Setup.exe", Start::shell, "Windows would not start the installer", {} };
+   #if JUCE_WINDOWS
+    p.shellStart = [] (const juce::File& installer) { return installer.startAsProcess(); };
+   #endif
+    return p;
 }
 
 Platform Platform::linuxX64()
 {
-    return { "linux-x64", "Linux", "-linux-x64.tar.gz", Start::opener, "Linux would not open the installer" };
+    return { "linux-x64", "Linux", "-linux-x64.tar.gz", Start::opener, "Linux would not open the installer", {} };
 }
 
 Platform Platform::thisBuild()

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace talmsamples::update
 {
@@ -29,6 +30,10 @@ struct Platform
     juce::String installerSuffix;  // appended to product key + "-" + version
     Start start = Start::opener;
     juce::String startFailure;     // the reason shown when the system would not open the installer
+
+    /** The shell start: asks the Windows shell to open the file with its default action and
+        returns at once; none where there is no such shell. */
+    std::function<bool (const juce::File&)> shellStart;
 
     static Platform macOS();
     static Platform windows();

@@ -68,6 +68,9 @@ bool showOnDesktop (juce::Component& c)
     return waitFor ([&] { return c.isShowing(); });
 }
 
+const juce::String savedPath = "/var/tmp/Talm Samples Updates-1000/SpectrumAnalyzer-5f0c3a9e41d2b786/"
+                                "SpectrumAnalyzer-1.1.0-linux-x64.tar.gz";
+
 const char* nameOf (Phase p)
 {
     const char* names[] = { "hidden", "checking", "upToDate", "available", "downloading", "verifying", "ready",
@@ -314,6 +317,23 @@ TEST (UpdateCard, PicturesOfEveryPhaseOverTheEditor)
             const auto outside = picture.getPixelAt (box.getX() / 2, box.getCentreY());
             EXPECT_NE (inside, outside) << nameOf ((Phase) p);
         }
+    }
+
+    // The longest text: where a download that did not open is saved, a path without spaces.
+    for (float scale : { 1.0f, 2.0f })
+    {
+        vantle->setScale (scale);
+        fillIn (checker, UpdateChecker::failed);
+        checker.errorTitle = "The installer didn't open";
+        checker.errorText = "Linux would not open the installer. It is saved at " + savedPath
+                            + " -- you can open it from there, or get it from the download page.";
+        checker.showCard();
+        const auto picture = vantle->createComponentSnapshot (vantle->getLocalBounds(), true, 1.0f);
+        const auto file = artefacts().getChildFile ("card-failed-saved-at@" + juce::String ((int) scale) + "x.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
     }
     checker.closeCard();
 }

@@ -300,6 +300,7 @@ TEST (InstallerHandOff, AFailedCardOpensOnlyAnHttpsPage)
         { "https://talmsamples.com/spectrum/1.1", "https://talmsamples.com/spectrum/1.1" },
         { "http://talmsamples.com/spectrum", Settings::builtIn().fallbackPage },
         { "", Settings::builtIn().fallbackPage },
+        { "https://talmsamples.com/spectrum 1.1", Settings::builtIn().fallbackPage },  // the opener refuses it
     };
     for (const auto& row : rows)
     {
@@ -319,4 +320,92 @@ TEST (InstallerHandOff, AFailedCardOpensOnlyAnHttpsPage)
         EXPECT_EQ (called[0], "1");
         EXPECT_EQ (called[1], row.opened) << row.page;
     }
+}
+
+TEST (InstallerHandOff, TheWindowsShellStartRunsInTheResultOnTheMessageThread)
+{
+    struct Row { const char* name; bool accepts; UpdateChecker::Phase phase; };
+    const Row rows[] = {
+        { "the shell opens it", true, UpdateChecker::installerOpen },
+        { "the shell refuses", false, UpdateChecker::failed },
+    };
+    for (const auto& row : rows)
+    {
+        auto windows = Platform::windows();
+        int calls = 0;
+        bool onMessageThread = false;
+        juce::File started;
+        windows.shellStart = [&] (const juce::File& f)
+        {
+            ++calls;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            started = f;
+            return row.accepts;
+        };
+        Ready r (windows);
+        r.open();
+        EXPECT_EQ (r.checker.phase, row.phase) << row.name;
+        EXPECT_EQ (calls, 1) << row.name;
+        EXPECT_TRUE (onMessageThread) << row.name << ": the shell was asked from a worker thread";
+        EXPECT_EQ (started, r.file) << row.name;
+        if (! row.accepts)
+        {
+            EXPECT_EQ (r.checker.errorTitle, "The installer didn't open");
+            EXPECT_EQ (r.checker.errorText, r.savedAtText ("Windows would not start the installer"));
+        }
+    }
+
+    // A file changed since the download never reaches the shell.
+    auto windows = Platform::windows();
+    int calls = 0;
+    windows.shellStart = [&] (const juce::File&) { ++calls; return true; };
+    Ready r (windows);
+    r.file.appendText ("x");
+    r.open();
+    EXPECT_EQ (r.checker.errorTitle, refusedTitle);
+    EXPECT_EQ (calls, 0);
+    EXPECT_FALSE (r.folder.exists());
+}
+
+TEST (DownloadFolder, NothingIsDeletedInABaseFolderOthersCanChange)
+{
+    Host host;
+    const auto settings = settingsFor (Platform::linuxX64());
+    const auto base = settings.downloadBase;
+    ASSERT_TRUE (base.createDirectory());
+    const auto earlier = base.getChildFile ("SpectrumAnalyzer-0123456789abcdef");
+    ASSERT_TRUE (earlier.createDirectory());
+    ASSERT_TRUE (earlier.getChildFile ("SpectrumAnalyzer-1.0.9-linux-x64.tar.gz").replaceWithText ("old"));
+    ASSERT_EQ (::chmod (base.getFullPathName().toRawUTF8(), 0777), 0);
+
+    UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
+    checker.allowedHosts.add ("downloads.talmsamples.com");
+    checker.release.version = *Version::parse ("1.1.0");
+    checker.installer.url = "https://downloads.talmsamples.com/spectrum/1.1.0/linux-x64";
+    checker.installer.size = 10;
+    checker.installer.sha256 = juce::String::repeatedString ("0", 64);
+    checker.phase = UpdateChecker::available;
+    checker.primaryClicked();  // "Download and install"
+    ASSERT_TRUE (waitFor ([&] { return checker.phase == UpdateChecker::failed; }, 10000));
+    EXPECT_EQ (checker.errorTitle, "The download didn't finish");
+    EXPECT_EQ (checker.errorText, "The update could not be downloaded (the download folder " + base.getFullPathName()
+                                      + " is not private to this user). Nothing was installed. Try again, or get the "
+                                        "installer from the download page.");
+    EXPECT_TRUE (earlier.getChildFile ("SpectrumAnalyzer-1.0.9-linux-x64.tar.gz").existsAsFile())
+        << "an earlier download was deleted inside a folder open to others";
+    EXPECT_EQ (base.getNumberOfChildFiles (juce::File::findDirectories), 1) << "a download folder was made";
+}
+
+TEST (DownloadFolder, AFolderOfAnotherUserInItsPlaceIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a folder to another user";
+    const auto foreign = updatetest::freshFolder ("base").getChildFile ("Talm Samples Updates");
+    ASSERT_TRUE (foreign.createDirectory());
+    ASSERT_EQ (::chmod (foreign.getFullPathName().toRawUTF8(), 0700), 0);
+    ASSERT_EQ (::chown (foreign.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    EXPECT_EQ (prepareDownloadBase (foreign).getErrorMessage(),
+               "the download folder " + foreign.getFullPathName() + " is not private to this user");
+    EXPECT_EQ (makeDownloadFolder (foreign, "SpectrumAnalyzer"), juce::File());
+    EXPECT_EQ (foreign.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
