@@ -11,4 +11,12 @@ namespace spcz::platform
     true otherwise, and always true on platforms other than Linux. */
 bool prepareWindowSystem();
 
+/** For a program that is not a plug-in inside a host (our host program, the test programs):
+    makes errors from the X server harmless, as a host or JUCE's own application class would.
+    JUCE leaves X errors to the application when it is built as a plug-in, and Xlib's default
+    handler ends the process on the first one. On a shared display an error can come from a
+    question about another client's window (the focused one, say) that closed a moment before,
+    or from a window manager that lacks a hint. Does nothing on platforms other than Linux. */
+void ignoreWindowSystemErrors();
+
 } // namespace spcz::platform

@@ -5,6 +5,10 @@
 
 #include "platform/WindowSystem.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
 namespace spcz::platform
 {
 
@@ -36,6 +40,25 @@ bool prepareWindowSystem()
     return true;
 #else
     return true;
+#endif
+}
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+int ignoreXError (::Display*, XErrorEvent*) { return 0; }
+} // namespace
+#endif
+
+void ignoreWindowSystemErrors()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Straight from the library, not through the framework's symbol table: that is filled only
+    // once the framework opens the display, and the handler must be in place before.
+    using SetHandler = XErrorHandler (*) (XErrorHandler);
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set (ignoreXError);
 #endif
 }
 

@@ -7,12 +7,12 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/VantleEditor.h"
+#include "platform/WindowSystem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 namespace host
@@ -26,20 +26,6 @@ bool displayAvailable()
 
 namespace
 {
-// JUCE leaves X errors to the application when it is built as a plug-in, and Xlib's default
-// handler ends the process (a window manager that lacks a hint is enough). The host does what
-// a DAW does: it ignores them, as JUCE's own handler for applications does.
-int ignoreXError (void*, void*) { return 0; }
-
-void installXErrorHandler()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set (ignoreXError);
-}
-
 // The window a DAW would give the plug-in's editor. Closing it ends the run.
 class EditorWindow final : public juce::DocumentWindow
 {
@@ -166,7 +152,8 @@ struct MessageThreadLoad
 
 int runWindow (Session& session)
 {
-    installXErrorHandler();
+    // What a DAW does with X errors: it ignores them.
+    spcz::platform::ignoreWindowSystemErrors();
 
     Failure failure;
     auto* editor = createEditor (session, failure);
