@@ -50,7 +50,7 @@ protected:
         return testsupport::waitFor ([&]
         {
             return juce::StringArray::fromLines (stubs->file ("finished").loadFileAsString().trimEnd()).size() >= count;
-        }, 5000);
+        });
     }
 
     // Runs the message loop long enough for a finished dialog's result to arrive.

@@ -147,7 +147,7 @@ inline std::string boxText (juce::AlertWindow& box) { return box.getDescription(
 inline bool dismissWith (juce::AlertWindow& box, int keyCode)
 {
     static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (keyCode));
-    return testsupport::waitFor ([] { return openBoxes().empty(); }, 2000);
+    return testsupport::waitFor ([] { return openBoxes().empty(); });
 }
 
 inline void closeAllBoxesOfTheTest()

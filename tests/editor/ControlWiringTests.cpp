@@ -666,7 +666,7 @@ TEST_F (ControlsInWindow, ThreeQuickResizesStoreTheScaleOnceByTheRealTimer)
         GTEST_SKIP() << "the three resizes took " << lastResize - started << " ms";
     EXPECT_EQ (saves, 0) << "still within 500 ms of the last resize";
 
-    EXPECT_TRUE (testsupport::waitFor ([&] { return saves > 0; }, 3000));
+    EXPECT_TRUE (testsupport::waitFor ([&] { return saves > 0; }));
     testsupport::pump (700);
     EXPECT_EQ (saves, 1);
     EXPECT_FLOAT_EQ (windowsize::load ("SpectrumAnalyzer"), 1.25f);

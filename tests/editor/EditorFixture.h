@@ -153,7 +153,7 @@ protected:
         feed (ms, signal);
         nowMs += ms;
         const int before = VantleEditorProbe::tickCount (*editor);
-        return testsupport::waitFor ([&] { return VantleEditorProbe::tickCount (*editor) != before; }, 3000);
+        return testsupport::waitFor ([&] { return VantleEditorProbe::tickCount (*editor) != before; });
     }
 
     // Plays `ms` milliseconds of the signal through the processor, block by block.

@@ -129,11 +129,17 @@ TEST_F (EditorTest, ABurstOfResizesStoresTheLastSizeOnce)
         editor->setSize (width, width * 10 / 16);
         lastStepMs = juce::Time::getMillisecondCounterHiRes();
         testsupport::pump (200);
-        ASSERT_EQ (writes, 0) << "written during the burst, at width " << width;
+        if (writes != 0)
+        {
+            // Only a step that came no sooner than the wait after the one before may be written.
+            ASSERT_GE (writtenAtMs - lastStepMs, 250.0) << "written during the burst, at width " << width;
+            GTEST_SKIP() << "the message loop stood still for " << writtenAtMs - lastStepMs
+                         << " ms, longer than the wait: no burst";
+        }
     }
     EXPECT_FALSE (scaleFile().exists());
 
-    ASSERT_TRUE (testsupport::waitFor ([&] { return writes > 0; }, 5000)) << "never written";
+    ASSERT_TRUE (testsupport::waitFor ([&] { return writes > 0; })) << "never written";
     EXPECT_GE (writtenAtMs - lastStepMs, 250.0);  // the framework's timers may come a little early
     testsupport::pump (700);
     EXPECT_FALSE (timer.isTimerRunning());

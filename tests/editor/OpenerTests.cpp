@@ -39,7 +39,7 @@ protected:
     {
         std::optional<Opener::Result> result;
         open (opener, [&] (const Opener::Result& r) { result = r; });
-        testsupport::waitFor ([&] { return result.has_value(); }, 8000);
+        testsupport::waitFor ([&] { return result.has_value(); });
         return result;
     }
 
@@ -110,7 +110,7 @@ TEST (OpenerMissing, AMissingOpenerIsReported)
     std::optional<Opener::Result> result;
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     opener.openFolder (folder, [&] (const Opener::Result& r) { result = r; });
-    ASSERT_TRUE (testsupport::waitFor ([&] { return result.has_value(); }, 8000));
+    ASSERT_TRUE (testsupport::waitFor ([&] { return result.has_value(); }));
     EXPECT_FALSE (result->ok);
     EXPECT_EQ (result->message, "xdg-open, the program that opens the folder " + folder.getFullPathName()
                                     + ", was not found. It comes with the xdg-utils package.");
@@ -132,11 +132,11 @@ TEST_F (OpenerTest, TheMessageThreadRunsOnWhileTheOpenerRuns)
     stubs.file ("hold").create();
     std::optional<Opener::Result> result;
     opener.openFolder (home, [&] (const Opener::Result& r) { result = r; });
-    ASSERT_TRUE (testsupport::waitFor ([&] { return stubs.file ("opened").exists(); }, 5000));
+    ASSERT_TRUE (testsupport::waitFor ([&] { return stubs.file ("opened").exists(); }));
     EXPECT_FALSE (result.has_value());
     stubs.file ("release").create();
 
-    ASSERT_TRUE (testsupport::waitFor ([&] { return result.has_value(); }, 8000));
+    ASSERT_TRUE (testsupport::waitFor ([&] { return result.has_value(); }));
     EXPECT_TRUE (result->ok) << result->message;
 }
 
@@ -156,7 +156,7 @@ TEST_F (OpenerTest, AResultAfterTheOpenerIsGoneIsDropped)
     auto owned = std::make_unique<Opener>();
     bool called = false;
     owned->openFolder (home, [&] (const Opener::Result&) { called = true; });
-    ASSERT_TRUE (testsupport::waitFor ([&] { return stubs.file ("opened").exists(); }, 5000));
+    ASSERT_TRUE (testsupport::waitFor ([&] { return stubs.file ("opened").exists(); }));
 
     owned.reset();
     stubs.file ("release").create();
@@ -176,7 +176,7 @@ protected:
         addOpenerStub (stubs);
     }
 
-    bool opened() { return testsupport::waitFor ([&] { return stubs.file ("opened").exists(); }, 5000); }
+    bool opened() { return testsupport::waitFor ([&] { return stubs.file ("opened").exists(); }); }
     juce::String argument() { return stubs.file ("opened").loadFileAsString(); }
 
     commandstest::StubPath stubs;
@@ -207,7 +207,7 @@ TEST_F (EditorOpens, AFailedOpeningIsShownInABox)
 {
     stubs.file ("exit").replaceWithText ("3");
     editor->headerKeyClicked ("Help");
-    ASSERT_TRUE (testsupport::waitFor ([] { return ! commandstest::openBoxes().empty(); }, 5000));
+    ASSERT_TRUE (testsupport::waitFor ([] { return ! commandstest::openBoxes().empty(); }));
     auto boxes = commandstest::openBoxes();
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (commandstest::boxText (*boxes[0]),
@@ -219,7 +219,7 @@ TEST_F (EditorOpens, AFailedOpeningIsShownInABox)
     {
         commandstest::StubPath nothingOnPath (true);
         editor->chooseMainItem (20004);
-        ASSERT_TRUE (testsupport::waitFor ([] { return ! commandstest::openBoxes().empty(); }, 5000));
+        ASSERT_TRUE (testsupport::waitFor ([] { return ! commandstest::openBoxes().empty(); }));
     }
     boxes = commandstest::openBoxes();
     ASSERT_EQ (boxes.size(), 1u);

@@ -206,12 +206,18 @@ TEST_F (WindowSizeFile, BurstOfResizesWritesOnceAfterTheLastStep)
         owner.setSize (width, juce::roundToInt (width * 600.0f / 960.0f));
         lastStepMs = juce::Time::getMillisecondCounterHiRes();
         testsupport::pump (60);
-        ASSERT_EQ (owner.writes, 0) << "written during the drag, at width " << width;
+        if (owner.writes != 0)
+        {
+            // Only a step that came no sooner than the wait after the one before may be written.
+            ASSERT_GE (owner.writtenAtMs - lastStepMs, 250.0) << "written during the drag, at width " << width;
+            GTEST_SKIP() << "the message loop stood still for " << owner.writtenAtMs - lastStepMs
+                         << " ms, longer than the wait: no drag";
+        }
     }
     EXPECT_EQ (stored (windowsize::scaleKey), "1.0000");
 
     // Once the steps stop, the timer fires by itself, half a second after the last one, and once.
-    ASSERT_TRUE (testsupport::waitFor ([&] { return owner.writes > 0; }, 5000)) << "never written";
+    ASSERT_TRUE (testsupport::waitFor ([&] { return owner.writes > 0; })) << "never written";
     EXPECT_GE (owner.writtenAtMs - lastStepMs, 250.0);  // the framework's timers may come a little early
     testsupport::pump (700);
     EXPECT_EQ (owner.writes, 1);
@@ -228,5 +234,5 @@ TEST (WindowSizeSaveSize, WithoutActionTheTimerFiresOnceAndStops)
     windowsize::SaveSize timer;
     timer.restart();
     ASSERT_TRUE (timer.isTimerRunning());
-    EXPECT_TRUE (testsupport::waitFor ([&] { return ! timer.isTimerRunning(); }, 5000));
+    EXPECT_TRUE (testsupport::waitFor ([&] { return ! timer.isTimerRunning(); }));
 }

@@ -281,10 +281,10 @@ TEST (UpdateCard, TheUnknownAmountBarMovesOnlyWhileShown)
     UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings());
     fillIn (checker, UpdateChecker::verifying);
     auto& bar = checker.getCard()->bar;
-    EXPECT_TRUE (waitFor ([&] { return bar.animating(); }, 3000)) << "the bar did not start moving";
+    EXPECT_TRUE (waitFor ([&] { return bar.animating(); })) << "the bar did not start moving";
     fillIn (checker, UpdateChecker::ready);
     EXPECT_FALSE (bar.isShowing());
-    EXPECT_TRUE (waitFor ([&] { return ! bar.animating(); }, 3000)) << "the bar goes on after it was hidden";
+    EXPECT_TRUE (waitFor ([&] { return ! bar.animating(); })) << "the bar goes on after it was hidden";
     host.component.removeFromDesktop();
 }
 

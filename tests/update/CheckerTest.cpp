@@ -171,7 +171,7 @@ TEST (CheckerJobs, DestroyingTheCheckerDuringASlowReadCancelsItAndDropsResults)
         UpdateChecker::post (job, [&] (UpdateChecker&) { ran = true; });
         workDone = true;
     });
-    ASSERT_TRUE (waitFor ([&] { return server.requests().size() == 1; }, 10000));
+    ASSERT_TRUE (waitFor ([&] { return server.requests().size() == 1; }));
     pump (150);
     checker.reset();  // waits for the worker, which notices the cancellation
     EXPECT_TRUE (workDone.load());

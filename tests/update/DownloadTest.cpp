@@ -87,7 +87,7 @@ struct Ready
     {
         checker.primaryClicked();  // "Open the installer"
         EXPECT_EQ (checker.phase, UpdateChecker::verifying);
-        ASSERT_TRUE (waitFor ([&] { return checker.phase != UpdateChecker::verifying; }, 20000));
+        ASSERT_TRUE (waitFor ([&] { return checker.phase != UpdateChecker::verifying; }));
     }
 
     juce::String savedAtText (const juce::String& reason) const
@@ -314,7 +314,7 @@ TEST (InstallerHandOff, AFailedCardOpensOnlyAnHttpsPage)
         checker.primaryClicked();  // "Open download page", then the card closes
         EXPECT_EQ (checker.phase, UpdateChecker::hidden);
         EXPECT_FALSE (checker.getCard()->isVisible());
-        ASSERT_TRUE (waitFor ([&] { return bin.getChildFile ("called").existsAsFile(); }, 10000)) << row.page;
+        ASSERT_TRUE (waitFor ([&] { return bin.getChildFile ("called").existsAsFile(); })) << row.page;
         juce::StringArray called;
         called.addLines (bin.getChildFile ("called").loadFileAsString());
         EXPECT_EQ (called[0], "1");

@@ -399,7 +399,7 @@ TEST_F (DISABLED_InsideNamespace, CancellingADownloadLeavesNoFolderAndNoCard)
     served (downloadHost, "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz.stall").replaceWithText ("");
     offer.checker.primaryClicked();
     ASSERT_TRUE (waitFor ([&] { return requestLog().joinIntoString ("\n").contains (downloadHost); }, 30000));
-    ASSERT_TRUE (waitFor ([&] { return offer.folders().size() == 1; }, 5000));
+    ASSERT_TRUE (waitFor ([&] { return offer.folders().size() == 1; }));
     EXPECT_TRUE (LiveDownload::isHeld (offer.folders()[0])) << "a download in progress is not marked live";
     ASSERT_TRUE (offer.checker.getCard()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));  // Escape = Cancel
     EXPECT_EQ (offer.checker.phase, UpdateChecker::hidden);
