@@ -286,6 +286,59 @@ TEST (OpenManifest, RefusesEachFaultWithItsTextAsATable)
     }
 }
 
+// Documents with two faults at once: the first check that fails names the refusal.
+TEST (OpenManifest, RefusesWithTheFirstFailingCheckAsATable)
+{
+    const juce::String label = "SpectrumAnalyzer linux-x64";
+    const auto schema2 = juce::Base64::toBase64 (juce::String ("{\"schema\": 2}"));
+    struct Row
+    {
+        const char* name;
+        std::function<juce::String()> document;
+        juce::String why;
+    };
+    const std::vector<Row> rows = {
+        { "wrong format, no signature",
+          [] { return withField (withField (signedList (payload()), "format", "talm-update-manifest/2"), "signature", ""); },
+          "not a Talm Samples update manifest" },
+        { "no signature, payload not base64",
+          [] { return withField (withField (signedList (payload()), "signature", ""), "payload", "!!!!"); },
+          "the update list is not signed" },
+        { "payload not base64, signature malformed",
+          [] { return withField (withField (signedList (payload()), "payload", "!!!!"), "signature", "%%%%"); },
+          "the update list's payload is not base64" },
+        { "signature malformed, payload of another schema",
+          [schema2] { return withField (withField (signedList (payload()), "payload", schema2), "signature", "eA=="); },
+          "the update list's signature is malformed" },
+        { "unsigned payload of another schema",
+          [schema2] { return withField (signedList (payload()), "payload", schema2); },
+          "the update list's signature does not verify" },
+        { "another schema, no hosts",
+          [] { return listWith ([] (PayloadParts& p) { p.root.setProperty ("schema", 2); p.root.removeProperty ("allowed_hosts"); }); },
+          "unknown update list schema" },
+        { "no hosts, no products",
+          [] { return listWith ([] (PayloadParts& p) { p.root.removeProperty ("allowed_hosts"); p.root.removeProperty ("products"); }); },
+          "the update list names no download hosts" },
+        { "no name, page over http",
+          [] { return listWith ([] (PayloadParts& p) { p.product.setProperty ("name", ""); p.product.setProperty ("page", "http://a.test"); }); },
+          "SpectrumAnalyzer: no name or version" },
+        { "page over http, no platforms",
+          [] { return listWith ([] (PayloadParts& p) { p.product.setProperty ("page", "http://a.test"); p.product.removeProperty ("platforms"); }); },
+          "SpectrumAnalyzer: the page is not https" },
+        { "installer over http, size 0",
+          [] { return listWith ([] (PayloadParts& p) { setInstaller (p, "url", "http://downloads.talmsamples.com/a"); setInstaller (p, "size", 0); }); },
+          label + ": the installer is not https on an allowed host" },
+        { "size 0, sha256 in upper case",
+          [] { return listWith ([] (PayloadParts& p) { setInstaller (p, "size", 0); setInstaller (p, "sha256", juce::String::repeatedString ("AB", 32)); }); },
+          label + ": no size" },
+        { "sha256 in upper case, min_os not a version",
+          [] { return listWith ([] (PayloadParts& p) { setInstaller (p, "sha256", juce::String::repeatedString ("AB", 32)); setInstaller (p, "min_os", "ten"); }); },
+          label + ": no sha256" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (openManifest (row.document(), testKey()).why, row.why) << row.name;
+}
+
 TEST (OpenManifest, ReadsAVersionWrittenAsANumberByItsText)
 {
     // "version" is read as text; 2.5 as a JSON number reads "2.5".
