@@ -68,7 +68,7 @@ bool showOnDesktop (juce::Component& c)
     return waitFor ([&] { return c.isShowing(); });
 }
 
-const juce::String savedPath = "/var/tmp/Talm Samples Updates-1000/SpectrumAnalyzer-5f0c3a9e41d2b786/"
+const juce::String savedPath = "/tmp/Talm Samples Updates-1000/SpectrumAnalyzer-5f0c3a9e41d2b786/"
                                 "SpectrumAnalyzer-1.1.0-linux-x64.tar.gz";
 
 const char* nameOf (Phase p)
