@@ -524,7 +524,9 @@ TEST (HostProgram, RealTimeAudioThreadCarriesItsName)
     std::vector<std::string> seen;
     const auto r = runHost ({ "--console", "--seconds", "1.5", "--tone", "440" }, [&] (int pid)
     {
-        for (int i = 0; i < 100; ++i)
+        // As long as the program runs: on a loaded machine (or in a sanitizer build) its start
+        // alone can take longer than a second.
+        while (! hasEnded (pid))
         {
             for (const auto& name : threadNamesOf (pid))
                 if (std::find (seen.begin(), seen.end(), name) == seen.end())

@@ -110,6 +110,14 @@ std::vector<std::string> threadNamesOf (int pid)
     return names;
 }
 
+bool hasEnded (int pid)
+{
+    // /proc/PID/stat: "PID (name) STATE ..."; the name may hold spaces and parentheses.
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return afterName.isEmpty() || afterName[0] == 'Z' || afterName[0] == 'X';
+}
+
 std::vector<Report> reportsOf (const Result& result, const std::string& label)
 {
     // "   1.00 s  main 440.0 HZ  A4  IN TUNE  -6.0 DB  [439.98 Hz, -6.02 dB]  input -6.0 dBFS"

@@ -31,6 +31,9 @@ Result runHost (const std::vector<std::string>& args, const std::function<void (
 // The names of the threads of a running process (Linux: /proc/PID/task/*/comm).
 std::vector<std::string> threadNamesOf (int pid);
 
+// Whether a child that runHost has not waited for yet has ended (a zombie, or gone).
+bool hasEnded (int pid);
+
 // One analyser report line, as the host prints it.
 struct Report
 {

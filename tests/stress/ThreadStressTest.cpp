@@ -112,9 +112,12 @@ TEST (ThreadStress, AudioHostAndMessageThreadsTogether)
 
     juce::Random r (3);
     const auto until = Clock::now() + std::chrono::duration<double> (stressSeconds());
+    const auto deadline = until + std::chrono::seconds (60);
     int messageRounds = 0;
 
-    while (Clock::now() < until)
+    // The whole time, and on a loaded machine longer, until each other thread has had its turn.
+    while (Clock::now() < until
+           || ((audioBlocks.load() == 0 || hostRounds.load() == 0) && Clock::now() < deadline))
     {
         pump (2);  // the MIDI learn timer runs here
 
@@ -216,10 +219,13 @@ TEST (ThreadStress, LearnWhileTheHostSavesAndRestores)
     });
 
     const auto until = Clock::now() + std::chrono::duration<double> (stressSeconds() / 2.0);
+    const auto deadline = until + std::chrono::seconds (60);
     int learned = 0;
     const char* const targets[] = { "peak", "ref", "source" };
 
-    while (Clock::now() < until)
+    // A learn completes only when the learn timer and a controller fall into one short window, so
+    // on a loaded machine the loop goes on past its time until one has.
+    while (Clock::now() < until || (learned == 0 && Clock::now() < deadline))
     {
         p.midiLearn.startLearn();
         pump (5);
