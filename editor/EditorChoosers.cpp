@@ -91,7 +91,12 @@ void VantleEditor::showMessage (const juce::String& title, const juce::String& m
     boxes.removeIf ([] (const auto& open) { return open == nullptr; });
     boxes.add (box);
 
-    box->enterModalState (true, nullptr, true);
+    // When the box goes, the keyboard comes back to the editor.
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<VantleEditor> (this)] (int)
+    {
+        if (safe != nullptr)
+            safe->regainKeyboardFocus();
+    }), true);
 }
 
 void VantleEditor::closeOwnBoxes()

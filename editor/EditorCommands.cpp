@@ -78,6 +78,18 @@ void VantleEditor::reportOpen (const juce::String& failureTitle, const spcz::pla
         showMessage (failureTitle, result.message);
 }
 
+void VantleEditor::regainKeyboardFocus()
+{
+    auto* peer = getPeer();
+    if (! isShowing() || peer == nullptr || isCurrentlyBlockedByAnotherModalComponent())
+        return;  // another box still open keeps the keyboard
+
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+    else if (! peer->isFocused())
+        peer->grabFocus();
+}
+
 //==============================================================================
 int VantleEditor::presetAfter (const std::vector<int>& order, int current, bool userLoaded, int delta)
 {
@@ -202,8 +214,11 @@ void VantleEditor::showPresetMenu (bool withActions, juce::Component& anchor)
     launchMenu (buildMainMenu (withActions), menuOptions (anchor),
                 [safe = juce::Component::SafePointer<VantleEditor> (this)] (int id)
                 {
-                    if (safe != nullptr)
-                        safe->chooseMainItem (id);
+                    if (safe == nullptr)
+                        return;
+                    if (id > 0)
+                        safe->regainKeyboardFocus();
+                    safe->chooseMainItem (id);
                 });
 }
 
@@ -292,8 +307,11 @@ void VantleEditor::showSettingsMenu()
     launchMenu (buildSettingsMenu(), menuOptions (settingsKey),
                 [safe = juce::Component::SafePointer<VantleEditor> (this)] (int id)
                 {
-                    if (safe != nullptr)
-                        safe->chooseSettingsItem (id);
+                    if (safe == nullptr)
+                        return;
+                    if (id > 0)
+                        safe->regainKeyboardFocus();
+                    safe->chooseSettingsItem (id);
                 });
 }
 

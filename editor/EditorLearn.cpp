@@ -51,7 +51,10 @@ void VantleEditor::showLearnMenu (const juce::String& paramID)
     launchMenu (menu, options, [safe = juce::Component::SafePointer<VantleEditor> (this), paramID] (int id)
     {
         if (id > 0 && safe != nullptr)
+        {
+            safe->regainKeyboardFocus();  // Escape cancels the learn just chosen
             safe->learnChosen (paramID, id);
+        }
     });
 }
 
