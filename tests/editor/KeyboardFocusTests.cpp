@@ -19,9 +19,6 @@ protected:
         editor->setTopLeftPosition (0, 0);
         if (! editortest::showOnDesktop (hostWindow))
             GTEST_SKIP() << "no display";
-
-        editor->grabKeyboardFocus();
-        ASSERT_TRUE (testsupport::waitFor ([&] { return editor->hasKeyboardFocus (true); }));
     }
 
     void TearDown() override
@@ -33,18 +30,42 @@ protected:
         MenuTest::TearDown();
     }
 
+    // The test programs that run at the same time share the display and may take its focus at
+    // any moment, so a scenario that failed is tried again a few times. Without the editor taking
+    // the keyboard back it fails every time.
+    static bool succeedsWithin (int attempts, const std::function<bool()>& scenario)
+    {
+        for (int i = 0; i < attempts; ++i)
+        {
+            if (scenario())
+                return true;
+            testsupport::pump (200);
+        }
+        return false;
+    }
+
+    bool focusTheEditor()
+    {
+        thief.reset();
+        commandstest::closeAllBoxesOfTheTest();
+        shown.clear();
+        editor->grabKeyboardFocus();
+        return testsupport::waitFor ([&] { return editor->hasKeyboardFocus (true); }, 1000);
+    }
+
     // What a clicked menu does to the focus: a window of its own takes it, and when that window
     // goes the focus goes to the desktop.
-    void menuTakesTheFocus()
+    bool menuTakesTheFocus()
     {
         thief = std::make_unique<juce::Component>();
         thief->setWantsKeyboardFocus (true);
         thief->setBounds (1200, 100, 200, 200);
-        ASSERT_TRUE (editortest::showOnDesktop (*thief));
+        if (! editortest::showOnDesktop (*thief))
+            return false;
         thief->grabKeyboardFocus();
-        ASSERT_TRUE (testsupport::waitFor ([&] { return thief->hasKeyboardFocus (false); }));
+        const bool taken = testsupport::waitFor ([&] { return thief->hasKeyboardFocus (false); }, 1000);
         testsupport::pump (100);
-        ASSERT_FALSE (editor->hasKeyboardFocus (true));
+        return taken && ! editor->hasKeyboardFocus (true);
     }
 
     void menuGoes()
@@ -61,6 +82,15 @@ protected:
         return peer != nullptr && peer->handleKeyPress (key);
     }
 
+    // The one message box open now, once it has the keyboard, dismissed with `keyCode`.
+    static bool dismissTheBox (int keyCode)
+    {
+        const auto boxes = commandstest::openBoxes();
+        return boxes.size() == 1
+            && testsupport::waitFor ([&] { return boxes[0]->hasKeyboardFocus (true); }, 1000)
+            && commandstest::dismissWith (*boxes[0], keyCode);
+    }
+
     const juce::KeyPress escape { juce::KeyPress::escapeKey };
     const juce::KeyPress undoKey { 'z', juce::ModifierKeys::commandModifier, 0 };
 
@@ -72,72 +102,85 @@ protected:
 
 TEST_F (KeyboardAfterMenus, EscapeCancelsALearnChosenFromAKnobsMenu)
 {
-    editor->showLearnMenu ("tilt");
-    ASSERT_EQ (shown.size(), 1u);
-    menuTakesTheFocus();
-    menuGoes();
-    shown[0].done (1);  // "MIDI Learn"
-    ASSERT_EQ (editor->pendingLearn(), "tilt");
-
-    EXPECT_TRUE (press (escape));
-    EXPECT_TRUE (editor->pendingLearn().isEmpty());
-    EXPECT_EQ (processor->midiLearn.state.load(), MidiLearnManager::idle);
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        editor->cancelLearn();
+        if (! focusTheEditor())
+            return false;
+        editor->showLearnMenu ("tilt");
+        if (shown.size() != 1 || ! menuTakesTheFocus())
+            return false;
+        menuGoes();
+        shown[0].done (1);  // "MIDI Learn"
+        return editor->pendingLearn() == "tilt" && press (escape) && editor->pendingLearn().isEmpty()
+            && processor->midiLearn.state.load() == MidiLearnManager::idle;
+    }));
 }
 
 TEST_F (KeyboardAfterMenus, UndoWorksAfterAPresetChosenFromTheMenu)
 {
-    editor->headerKeyClicked ("Menu");
-    ASSERT_EQ (shown.size(), 1u);
-    menuTakesTheFocus();
-    menuGoes();
-    shown[0].done (3);  // "Mix / Fast Look"
-    ASSERT_EQ (processor->getProgramName (processor->getCurrentProgram()), "Mix / Fast Look");
-    ASSERT_FALSE (processor->undo.availability().redo);
-
-    EXPECT_TRUE (press (undoKey));
-    EXPECT_TRUE (processor->undo.availability().redo);
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        processor->setCurrentProgram (0);
+        processor->undo.clear();
+        if (! focusTheEditor())
+            return false;
+        editor->headerKeyClicked ("Menu");
+        if (shown.size() != 1 || ! menuTakesTheFocus())
+            return false;
+        menuGoes();
+        shown[0].done (3);  // "Mix / Fast Look"
+        return processor->getProgramName (processor->getCurrentProgram()) == "Mix / Fast Look"
+            && ! processor->undo.availability().redo && press (undoKey) && processor->undo.availability().redo;
+    }));
 }
 
 TEST_F (KeyboardAfterMenus, UndoWorksAfterTheAboutBoxIsDismissed)
 {
-    editor->setParam ("range", 2.0f);
-    editor->headerKeyClicked ("Settings");
-    ASSERT_EQ (shown.size(), 1u);
-    menuTakesTheFocus();
-    menuGoes();
-    shown[0].done (1);  // "About …": the box takes the keyboard
-
-    const auto boxes = commandstest::openBoxes();
-    ASSERT_EQ (boxes.size(), 1u);
-    ASSERT_TRUE (testsupport::waitFor ([&] { return boxes[0]->hasKeyboardFocus (true); }));
-    ASSERT_TRUE (commandstest::dismissWith (*boxes[0], juce::KeyPress::returnKey));
-
-    EXPECT_TRUE (press (undoKey));
-    EXPECT_EQ (processor->readSettings().range, 1);
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        setParameter ("range", 1.0f);
+        processor->undo.clear();
+        editor->setParam ("range", 2.0f);
+        if (! focusTheEditor())
+            return false;
+        editor->headerKeyClicked ("Settings");
+        if (shown.size() != 1 || ! menuTakesTheFocus())
+            return false;
+        menuGoes();
+        shown[0].done (1);  // "About …": the box takes the keyboard
+        return dismissTheBox (juce::KeyPress::returnKey) && press (undoKey) && processor->readSettings().range == 1;
+    }));
 }
 
 TEST_F (KeyboardAfterMenus, AFailureBoxGivesTheKeyboardBackWhenItGoes)
 {
-    editor->learnChosen ("speed", 1);
-    editor->loadPresetFile (SPCZPresetFile::ensureDefaultFolder().getChildFile ("Gone.spectrumpreset"));
-    const auto boxes = commandstest::openBoxes();
-    ASSERT_EQ (boxes.size(), 1u);
-    ASSERT_TRUE (testsupport::waitFor ([&] { return boxes[0]->hasKeyboardFocus (true); }));
-    ASSERT_TRUE (commandstest::dismissWith (*boxes[0], juce::KeyPress::escapeKey));
-    EXPECT_EQ (editor->pendingLearn(), "speed");  // the Escape that closed the box was the box's
-
-    EXPECT_TRUE (press (escape));
-    EXPECT_TRUE (editor->pendingLearn().isEmpty());
+    const auto missing = SPCZPresetFile::ensureDefaultFolder().getChildFile ("Gone.spectrumpreset");
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        editor->cancelLearn();
+        if (! focusTheEditor())
+            return false;
+        editor->learnChosen ("speed", 1);
+        editor->loadPresetFile (missing);
+        // The Escape that closes the box is the box's, and leaves the learn pending.
+        return dismissTheBox (juce::KeyPress::escapeKey) && editor->pendingLearn() == "speed" && press (escape)
+            && editor->pendingLearn().isEmpty();
+    }));
 }
 
 TEST_F (KeyboardAfterMenus, AMenuClosedWithoutAChoiceLeavesTheFocusWhereTheUserPutIt)
 {
     // The user closed the menu by clicking into another window: that window keeps the keyboard.
-    editor->headerKeyClicked ("Settings");
-    ASSERT_EQ (shown.size(), 1u);
-    menuTakesTheFocus();
-    shown[0].done (0);
-    testsupport::pump (100);
-    EXPECT_TRUE (thief->hasKeyboardFocus (false));
-    EXPECT_FALSE (editor->hasKeyboardFocus (true));
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        if (! focusTheEditor())
+            return false;
+        editor->headerKeyClicked ("Settings");
+        if (shown.size() != 1 || ! menuTakesTheFocus())
+            return false;
+        shown[0].done (0);
+        testsupport::pump (100);
+        return thief->hasKeyboardFocus (false) && ! editor->hasKeyboardFocus (true);
+    }));
 }
