@@ -267,13 +267,9 @@ TEST (UpdateCard, ClicksReachOnlyItsButtons)
     EXPECT_EQ (underClicks, 0);
     EXPECT_EQ (checker.phase, UpdateChecker::upToDate);
 
-    // The test display is shared with the tests running beside this one: a pointer one of them
-    // moves between the press and the release makes a click miss (never land elsewhere), so the
-    // click on "OK" is tried a few times.
-    for (int attempt = 0; attempt < 5 && checker.phase != UpdateChecker::hidden; ++attempt)
-        click (card->primary.getBounds().getCentre().toFloat());  // "OK"
+    click (card->primary.getBounds().getCentre().toFloat());  // "OK"
+    EXPECT_TRUE (waitFor ([&] { return checker.phase == UpdateChecker::hidden; })) << (int) checker.phase;
     EXPECT_EQ (underClicks, 0);
-    EXPECT_EQ (checker.phase, UpdateChecker::hidden);
     EXPECT_FALSE (card->isVisible());
     host.component.removeFromDesktop();
 }
