@@ -247,7 +247,9 @@ double cpuPerWall (const juce::StringArray& command, double& wallSeconds, double
 
 static void BM_HostCpuWithEditor (benchmark::State& state)
 {
-    const bool silent = state.range (0) == 1;
+    // 0: the built-in signal; 1: a tone 200 dB down (the analyser still works on it); 2: digital
+    // silence, as from a stopped host.
+    const int input = (int) state.range (0);
     const int seconds = (int) state.range (1);
     const int percent = (int) state.range (2);
     const auto host = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("veyrant-host");
@@ -259,8 +261,10 @@ static void BM_HostCpuWithEditor (benchmark::State& state)
     }
 
     juce::StringArray signal { "--seconds", juce::String (seconds) };
-    if (silent)
+    if (input == 1)
         signal.addArray ({ "--tone", "1000", "--level", "-200", "--no-sidechain" });
+    else if (input == 2)
+        signal.add ("--silence");
     juce::StringArray withEditor { host.getFullPathName(), "--window" };
     withEditor.addArray (signal);
     juce::StringArray without { host.getFullPathName(), "--console" };
@@ -295,10 +299,12 @@ static void BM_HostCpuWithEditor (benchmark::State& state)
     state.counters["message_thread_pct"] = messageThread / n;
 }
 BENCHMARK (BM_HostCpuWithEditor)
-    ->ArgNames ({ "silent", "seconds", "scale" })
+    ->ArgNames ({ "input", "seconds", "scale" })
     ->Args ({ 0, 20, 100 })
     ->Args ({ 0, 20, 200 })
     ->Args ({ 1, 20, 100 })
     ->Args ({ 1, 20, 200 })
+    ->Args ({ 2, 20, 100 })
+    ->Args ({ 2, 20, 200 })
     ->Iterations (1)
     ->Unit (benchmark::kSecond);

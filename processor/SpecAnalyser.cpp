@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace spcz
 {
@@ -18,6 +19,15 @@ namespace
     float usableSample (float x) noexcept
     {
         return std::isfinite (x) ? juce::jlimit (-loudestSample, loudestSample, x) : 0.0f;
+    }
+
+    // Zero or minus zero, read from the bits: a denormal is not zero here whatever the
+    // floating-point mode says.
+    bool isZero (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return (bits & 0x7fffffffu) == 0;
     }
 }
 
@@ -96,6 +106,7 @@ void SpectrumAnalyser::restart()
     writePos = 0;
     hopLeft = size / 4;
     samplesPushed = 0;
+    zeroRun = size;
     frames = 0;
     resetAverageNext = resetPeakNext = true;
 }
@@ -125,13 +136,16 @@ void SpectrumAnalyser::push (const float* left, const float* right, int numSampl
         float* dl = ringLeft.data() + writePos;
         float* dr = ringRight.data() + writePos;
 
+        int run = zeroRun;
         for (int i = 0; i < chunk; ++i)
         {
-            const float l = left[done + i];
-            const float r = right[done + i];
-            dl[i] = usableSample (l);
-            dr[i] = usableSample (r);
+            const float l = usableSample (left[done + i]);
+            const float r = usableSample (right[done + i]);
+            dl[i] = l;
+            dr[i] = r;
+            run = isZero (l) && isZero (r) ? run + 1 : 0;
         }
+        zeroRun = std::min (run, n);
 
         writePos = (writePos + chunk) % n;
         samplesPushed += chunk;
@@ -161,7 +175,13 @@ void SpectrumAnalyser::frame()
     // [0 .. writePos).
     const int tail = n - writePos;
 
-    if (source == STEREO)
+    if (zeroRun >= n)
+    {
+        // Every sample in the ring is zero: so is every bin of its transform (each is a sum of
+        // products of zeros), and its power is exactly +0. A stopped host sends nothing else.
+        std::fill (power, power + h + 1, 0.0f);
+    }
+    else if (source == STEREO)
     {
         auto* in = work.data();
         for (int i = 0; i < tail; ++i)

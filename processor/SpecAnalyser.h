@@ -66,6 +66,7 @@ namespace spcz
         int writePos = 0;
         int hopLeft = 0;
         int64_t samplesPushed = 0;
+        int zeroRun = 0;  // how many of the latest samples were exactly zero on both channels
         int64_t frames = 0;
         bool resetAverageNext = true;
         bool resetPeakNext = true;

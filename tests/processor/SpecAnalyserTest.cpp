@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -498,3 +500,80 @@ TEST (SpectrumAnalyser, NoteOfAndPeakTogether)
     EXPECT_EQ (note.name, juce::String ("A4"));
     EXPECT_LE (std::abs (note.cents), 1);
 }
+
+namespace
+{
+    struct SilentRingTest : ::testing::TestWithParam<SourceCase> {};
+
+    // Pushes `count` samples of `value` (alternating its sign) to both analysers' channels in
+    // blocks of uneven length.
+    void pushConstant (spcz::SpectrumAnalyser& a, float value, int count)
+    {
+        std::vector<float> x (997);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = i % 2 == 0 ? value : -value;
+        for (int done = 0; done < count;)
+        {
+            const int block = std::min ({ count - done, 97 + done % 900, (int) x.size() - 1 });
+            a.push (x.data(), x.data() + 1, block);
+            done += block;
+        }
+    }
+
+    bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+}
+
+// A ring of exact zeros and a ring of the smallest denormals (which the transform reads as zero)
+// must give the same averages and peaks bit for bit, whatever the analyser does to save work on
+// the zeros: through the sound going out of the ring, a long silence, sound coming back part way
+// into a ring, a peak reset and a restart in the middle of silence.
+TEST_P (SilentRingTest, ZerosGiveTheSameSpectraAsATransformOfNothing)
+{
+    const auto c = GetParam();
+    spcz::SpectrumAnalyser zeros, tiny;
+    for (auto* a : { &zeros, &tiny })
+    {
+        a->setSpeed (0.2f);
+        a->prepare (rate, 10);
+        a->setSource (c.source);
+    }
+
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    int checks = 0;
+    auto both = [&] (auto&& step)
+    {
+        step (zeros, 0.0f);
+        step (tiny, denormal);
+        ASSERT_EQ (zeros.frames, tiny.frames);
+        ASSERT_TRUE (sameBits (zeros.average, tiny.average)) << "after step " << checks;
+        ASSERT_TRUE (sameBits (zeros.peakHold, tiny.peakHold)) << "after step " << checks;
+        ++checks;
+    };
+
+    const int n = zeros.size;
+    for (int round = 0; round < 2; ++round)
+    {
+        both ([&] (auto& a, float) { feedSine (a, 1500.0, c.left, c.right, 0.1, 333); });
+        // The sound leaves the ring a quarter at a time, then the ring stays silent.
+        for (int q = 0; q < 8; ++q)
+            both ([&] (auto& a, float v) { pushConstant (a, v, n / 4); });
+        both ([&] (auto& a, float v) { pushConstant (a, v, 20 * n + 7); });
+        // Sound for part of a ring, then silence again.
+        both ([&] (auto& a, float) { feedSine (a, 400.0, c.left, c.right, (double) n / 3 / rate, 100); });
+        both ([&] (auto& a, float v) { pushConstant (a, v, 3 * n); });
+        both ([&] (auto& a, float) { a.resetPeak(); });
+        both ([&] (auto& a, float v) { pushConstant (a, v, 2 * n); });
+    }
+    EXPECT_GT (zeros.frames, 200);
+    both ([&] (auto& a, float) { a.restart(); });
+    both ([&] (auto& a, float v) { pushConstant (a, v, 2 * n); });
+    both ([&] (auto& a, float) { feedSine (a, 1500.0, c.left, c.right, 0.05, 480); });
+
+    EXPECT_GT (zeros.levelDbAt (1500.0), -40.0f);  // sound came back at the end
+}
+
+INSTANTIATE_TEST_SUITE_P (Sources, SilentRingTest, ::testing::ValuesIn (sourceCases),
+                          [] (const auto& info) { return std::string (info.param.what); });
