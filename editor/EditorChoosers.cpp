@@ -30,7 +30,10 @@ void VantleEditor::launchChooser (const ChooserRequest& request, std::function<v
                           {
                               restoreWorkingDirectory (workingDirectory);
                               const auto result = dialog.getResult();
-                              if (safe == nullptr || result == juce::File() || ! chosen)
+                              if (safe == nullptr)
+                                  return;
+                              safe->regainKeyboardFocus();  // the dialog had the keyboard
+                              if (result == juce::File() || ! chosen)
                                   return;
                               chosen (result);
                           });

@@ -316,9 +316,9 @@ private:
     // Shows a failed opening of the presets folder or the manual in a box titled `failureTitle`.
     void reportOpen (const juce::String& failureTitle, const spcz::platform::Opener::Result& result);
 
-    // Gives the keyboard back to the editor after one of its own menus or boxes closed: on Linux
-    // a menu or box takes the window system's focus when it is clicked and hands it to the
-    // desktop when it goes, so the shortcuts would reach nothing until the next click.
+    // Gives the keyboard back to the editor after one of its own menus, boxes or file dialogs
+    // closed: on Linux a menu or box takes the window system's focus when it is clicked and hands
+    // it to the desktop when it goes, so the shortcuts would reach nothing until the next click.
     void regainKeyboardFocus();
 
     // The wordmark's picture for a physical pixel scale (see wordmarkPlate).

@@ -184,3 +184,29 @@ TEST_F (KeyboardAfterMenus, AMenuClosedWithoutAChoiceLeavesTheFocusWhereTheUserP
         return thief->hasKeyboardFocus (false) && ! editor->hasKeyboardFocus (true);
     }));
 }
+
+TEST_F (KeyboardAfterMenus, EscapeReachesTheEditorAfterAFileDialog)
+{
+    // The system dialog is an external program (a stand-in first on PATH, cancelled once the
+    // test lets it go); a window of the test's own takes the focus as the dialog's window does.
+    ::unsetenv ("KDE_FULL_SESSION");
+    commandstest::StubPath stubs;
+    const auto release = stubs.file ("release");
+    stubs.add ("zenity", "while [ ! -e '" + release.getFullPathName() + "' ]; do sleep 0.02; done\nexit 1\n");
+
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        release.deleteFile();
+        editor->cancelLearn();
+        editor->learnChosen ("tilt", 1);
+        if (! focusTheEditor())
+            return false;
+        editor->headerKeyClicked ("Save");
+        if (! menuTakesTheFocus())
+            return false;
+        menuGoes();
+        release.create();
+        testsupport::pump (500);  // the dialog ends and its result arrives
+        return editor->pendingLearn() == "tilt" && press (escape) && editor->pendingLearn().isEmpty();
+    }));
+}
