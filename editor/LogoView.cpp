@@ -46,7 +46,7 @@ bool LogoView::setGlowStep (int step)
 
 int LogoView::stepFor (float level)
 {
-    if (! std::isfinite (level))
+    if (std::isnan (level))
         return 0;
     return juce::roundToInt (juce::jlimit (0.0f, 1.0f, level) * 8.0f);
 }

@@ -32,7 +32,8 @@ public:
     bool setGlowStep (int step);
     int getGlowStep() const noexcept { return glowStep; }
 
-    // The step for a light level of 0..1: round (level x 8), clamped; 0 for a non-finite level.
+    // The step for a light level of 0..1: round (level x 8), the level clamped first (so an
+    // infinite level gives 0 or 8); 0 for a level that is not a number.
     static int stepFor (float level);
 
     // The descriptor line, in local coordinates.

@@ -54,3 +54,44 @@ TEST_F (EditorTest, SettingsMenuItemAfterTheEditorIsGoneDoesNothing)
             it.getItem().action();
     SUCCEED();
 }
+
+// The opened overlay over the editor at 100 % and 200 % (build/artefacts/notices-*.png). The
+// Close key sits on a light button in the palette's text colour, so its label must be dark
+// enough to read there.
+class NoticesPicture : public EditorTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P (NoticesPicture, OpenedOverlayShowsTheTextAndAReadableCloseKey)
+{
+    const float scale = GetParam();
+    editor->setScale (scale);
+    auto& notices = VantleEditorProbe::notices (*editor);
+    notices.open();
+    ASSERT_NE (notices.closeButton(), nullptr);
+
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto folder = juce::File (SPCZ_BINARY_DIR).getChildFile ("artefacts");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("notices-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+
+    // The label's darkest pixel against the button's body: a clear step in brightness.
+    const auto button = notices.closeButton()->getBounds();
+    const auto body = picture.getPixelAt (button.getX() + 6, button.getCentreY()).getPerceivedBrightness();
+    float darkest = 1.0f, lightest = 0.0f;
+    for (int y = button.getY() + 4; y < button.getBottom() - 4; ++y)
+        for (int x = button.getX() + 12; x < button.getRight() - 12; ++x)
+        {
+            const float b = picture.getPixelAt (x, y).getPerceivedBrightness();
+            darkest = std::min (darkest, b);
+            lightest = std::max (lightest, b);
+        }
+    EXPECT_GT (std::max (std::abs (body - darkest), std::abs (lightest - body)), 0.4f)
+        << "body " << body << ", label " << darkest << ".." << lightest;
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, NoticesPicture, ::testing::Values (1.0f, 2.0f));

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -144,7 +146,8 @@ TEST (LogoView, StepForALightLevel)
     struct Case { float level; int step; };
     for (const auto& c : { Case { 0.0f, 0 }, Case { 0.06f, 0 }, Case { 0.07f, 1 }, Case { 0.5f, 4 },
                            Case { 1.0f, 8 }, Case { 3.0f, 8 }, Case { -1.0f, 0 },
-                           Case { std::nanf (""), 0 }, Case { inf, 0 }, Case { -inf, 0 } })
+                           Case { std::nanf (""), 0 }, Case { -std::nanf (""), 0 },
+                           Case { inf, 8 }, Case { -inf, 0 } })
         EXPECT_EQ (motion::LogoView::stepFor (c.level), c.step) << c.level;
 }
 
@@ -181,6 +184,56 @@ TEST_P (GlowFrames, EachStepIsBrighterThanTheOneBeforeAndTheLettersDoNotChange)
     ASSERT_TRUE (logo.view.letterOutlines().contains (335.9f, 40.0f));
     for (const auto& f : frames)
         EXPECT_EQ (f.getPixelAt (stem.x, stem.y).getARGB(), frames[0].getPixelAt (stem.x, stem.y).getARGB());
+}
+
+
+// In the E's counters the frames show the backdrop and the glow alone. There
+// the glow's share of each pixel grows with its opacity, from 0.357 at step 0 through 0.42 at
+// step 4 to 0.483 at step 8.
+TEST_P (GlowFrames, GlowOpacityRunsFromStepZeroToStepEight)
+{
+    const float scale = GetParam();
+    Logo logo;
+    for (int step : { 0, 4, 8 })
+    {
+        logo.view.setGlowStep (step);
+        logo.paint (scale);
+    }
+    const auto& backdrop = logo.view.backdropImage();
+    const auto origin = logo.view.letterOrigin();
+
+    // The two counters of the E, clear of its strokes and their shadows, where the glow is strong.
+    const juce::Rectangle<float> regions[] { { 100.0f, 27.0f, 18.0f, 4.0f }, { 100.0f, 40.0f, 18.0f, 4.0f } };
+
+    // The glow added at `step` over the glow added at step 0, summed over the regions.
+    const auto ratio = [&] (int step)
+    {
+        double added = 0.0, base = 0.0;
+        int samples = 0;
+        for (const auto area : regions)
+            for (float y = area.getY(); y <= area.getBottom(); y += 0.5f)
+                for (float x = area.getX(); x <= area.getRight(); x += 0.5f)
+                {
+                    const int px = (int) ((origin.x + x) * scale), py = (int) ((origin.y + y) * scale);
+                    const auto b = backdrop.getPixelAt (px, py);
+                    const auto sum = [&b] (juce::Colour c)
+                    {
+                        return (double) (c.getRed() - b.getRed()) + (c.getGreen() - b.getGreen()) + (c.getBlue() - b.getBlue());
+                    };
+                    const double zero = sum (logo.view.frame (0).getPixelAt (px, py));
+                    if (zero >= 30.0)
+                    {
+                        base += zero;
+                        added += sum (logo.view.frame (step).getPixelAt (px, py));
+                        ++samples;
+                    }
+                }
+        EXPECT_GT (samples, 50);
+        return base > 0.0 ? added / base : 0.0;
+    };
+
+    EXPECT_NEAR (ratio (8), 0.483 / 0.357, 0.04);
+    EXPECT_NEAR (ratio (4), 0.42 / 0.357, 0.04);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, GlowFrames, ::testing::Values (1.0f, 2.0f));
@@ -231,6 +284,79 @@ TEST (LogoView, TheBadgeIsARingFromItsLeftEdgeTo42_67HoldingThePeakMark)
     // A thin band: ink just under the apex, none a band's width below it.
     EXPECT_TRUE (peak.contains (24.22f, 28.3f));
     EXPECT_FALSE (peak.contains (24.22f, 29.3f));
+}
+
+// Wide geometric capitals draw O as a rounded rectangle, so a ring drawn like a letter reads as
+// one ("OVEYRANT"). The badge therefore has a frame far lighter than the letters' strokes and
+// corners much tighter than theirs.
+TEST (LogoView, TheBadgeIsALightSquareFrameUnlikeTheLetters)
+{
+    Logo logo;
+    const auto& letters = logo.view.letterOutlines();
+
+    // Curves flattened finely: the default tolerance would cut a small corner off by its chord.
+    const auto inked = [&letters] (juce::Point<float> p) { return letters.contains (p, 0.01f); };
+
+    // The width of the ink run that starts at x0 on the line y.
+    const auto inkRun = [&inked] (float x0, float y)
+    {
+        float x = x0;
+        while (inked ({ x + 0.025f, y }))
+            x += 0.05f;
+        return x - x0;
+    };
+
+    const float frame = inkRun (5.77f, 35.0f);
+    const float stem = inkRun (90.2f, 39.5f);   // the E's upright, below its middle bar
+    EXPECT_GT (frame, 1.0f);
+    EXPECT_GT (stem, 3.0f);
+    EXPECT_LT (frame, 0.5f * stem) << "frame " << frame << ", letter stroke " << stem;
+
+    // One unit in from each outer corner along the diagonal: the badge's corner is inked, the E's
+    // (a letter's rounding) is not.
+    for (const auto corner : { juce::Point<float> (5.77f, 19.38f), juce::Point<float> (42.67f, 19.38f),
+                               juce::Point<float> (5.77f, 50.62f), juce::Point<float> (42.67f, 50.62f) })
+    {
+        const juce::Point<float> in (corner.x < 24.0f ? 1.0f : -1.0f, corner.y < 35.0f ? 1.0f : -1.0f);
+        EXPECT_TRUE (inked (corner + in)) << corner.toString();
+    }
+    EXPECT_FALSE (inked ({ 91.2f, 20.38f }));
+    EXPECT_FALSE (inked ({ 91.2f, 49.62f }));
+}
+
+// The mark is a bell: feet on its bottom line at both ends, a rounded head at the apex (not a
+// spike), rising steadily to it and falling the same way after it.
+TEST (LogoView, ThePeakMarkIsASymmetricBell)
+{
+    Logo logo;
+    const auto& peak = logo.view.peakOutline();
+
+    // The top of the band in the column x (the band's upper edge).
+    const auto topAt = [&peak] (float x)
+    {
+        for (float y = 27.0f; y <= 38.5f; y += 0.02f)
+            if (peak.contains ({ x, y }, 0.01f))
+                return y;
+        return 1.0e9f;
+    };
+
+    const float apex = 24.22f, half = (33.34f - 15.1f) / 2.0f, top = 27.79f, bottom = 37.85f;
+    EXPECT_NEAR (topAt (apex), top, 0.05f);
+    EXPECT_GT (topAt (15.3f), bottom - 1.5f);
+    EXPECT_GT (topAt (33.14f), bottom - 1.5f);
+
+    // A rounded head: a fifth of the way out it has dropped by less than half its height.
+    EXPECT_LT (topAt (apex - 0.2f * half), top + 0.5f * (bottom - top));
+    EXPECT_LT (topAt (apex + 0.2f * half), top + 0.5f * (bottom - top));
+
+    float previous = topAt (15.3f);
+    for (float d = 0.9f * half; d >= 0.0f; d -= 0.1f * half)
+    {
+        const float left = topAt (apex - d), right = topAt (apex + d);
+        EXPECT_NEAR (left, right, 0.08f) << d;
+        EXPECT_LE (left, previous + 0.03f) << d;
+        previous = left;
+    }
 }
 
 TEST (LogoView, TheStripAfterTheVIsFreeOfInkAndLettersSitOnBothSides)

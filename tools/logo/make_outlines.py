@@ -112,8 +112,9 @@ def slant(dx, dy, thickness):
 # --- glyphs ----------------------------------------------------------------------------------
 
 def badge(x0, x1):
-    # A lighter frame with tighter corners than the letters, so it reads as a badge, not an O.
-    r, frame = 4.5, 2.8
+    # A frame well under half the letters' stroke with nearly square corners (the letters round
+    # theirs by 9), drawn at the peak mark's weight: an emblem holding the mark, not an O.
+    r, frame = 2.6, 1.9
     return [outer(rounded_rect(x0, TOP, x1, BOTTOM, r)),
             hole(rounded_rect(x0 + frame, TOP + frame, x1 - frame, BOTTOM - frame, r - frame))]
 
@@ -222,7 +223,7 @@ def peak_mark():
     """A bell curve, a closed band 1.15 thick, fitted to x 15.1..33.34, y 27.79..37.85."""
     thickness, apex_x = 1.15, 24.22
     x0, x1, y0, y1 = 15.1, 33.34, 27.79, 37.85
-    sigma, samples = 2.5, 72
+    sigma, samples = 2.9, 72
     height = 1.0
 
     def centre(u):

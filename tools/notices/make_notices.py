@@ -395,7 +395,7 @@ def table(data, file_name):
         "    unsigned int hash = 0;",
         "    if (resourceNameUTF8 != nullptr)",
         "        while (*resourceNameUTF8 != 0)",
-        "            hash = 31 * hash + (unsigned int) *resourceNameUTF8++;",
+        "            hash = 31 * hash + (unsigned int) (signed char) *resourceNameUTF8++;",
         "",
         "    if (hash == 0x%08xu)" % name_hash(name),
         "    {",
