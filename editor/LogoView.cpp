@@ -89,6 +89,7 @@ juce::Path LogoView::heavyLetters() const
 void LogoView::build (float scale)
 {
     builtScale = scale;
+    builtBounds = getBounds();
     ++buildCount;
 
     const int w = roundEven ((float) getWidth() * scale);
@@ -191,7 +192,9 @@ void LogoView::paint (juce::Graphics& g)
         return;
 
     const float s = std::max (0.25f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (std::abs (s - builtScale) > 0.001f)
+    // The pictures are cut from the scene at the component's place, so a move or a new size
+    // makes them stale just as a new scale does.
+    if (std::abs (s - builtScale) > 0.001f || getBounds() != builtBounds)
         build (s);
 
     if (! backdrop.isValid())

@@ -4,8 +4,9 @@
 //
 // The logo composes its pictures from a crop of the background scene, so it blends into it. The
 // expensive layers (backdrop with vignette, glow silhouette, the layered letters) are built once
-// per physical pixel scale at the first paint; each glow step's frame is composed on first use
-// and kept until the scale changes. Every later paint is one image draw.
+// per physical pixel scale at the first paint (and again when the logo is moved or resized); each
+// glow step's frame is composed on first use and kept until then. Every later paint is one image
+// draw.
 //
 // Opaque, and transparent to mouse clicks. Message thread only.
 #pragma once
@@ -77,6 +78,7 @@ private:
     juce::Image face;
     std::array<juce::Image, 9> frames;
     float builtScale = -1.0f;
+    juce::Rectangle<int> builtBounds;
     int glowStep = 0;
     int buildCount = 0;
 

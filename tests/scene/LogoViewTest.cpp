@@ -104,6 +104,29 @@ TEST (LogoView, RepaintsReuseTheFramesAndAScaleChangeRebuildsOnce)
     EXPECT_FALSE (logo.view.frame (0).isValid());
 }
 
+TEST (LogoView, AMoveOrANewSizeRebuildsThePictures)
+{
+    Logo logo;
+    logo.paint (1.0f);
+    const auto before = logo.view.backdropImage().getPixelAt (10, 10);
+
+    logo.view.setBounds (282, 44, 200, 50);
+    logo.paint (1.0f);
+    EXPECT_EQ (logo.view.backdropImage().getWidth(), 200);
+    EXPECT_EQ (logo.view.backdropImage().getHeight(), 50);
+    EXPECT_EQ (logo.view.frame (0).getWidth(), 200);
+
+    // Moved down the sky: the crop now shows another part of the scene.
+    logo.view.setBounds (282, 300, 396, 94);
+    logo.paint (1.0f);
+    EXPECT_EQ (logo.view.backdropImage().getWidth(), 396);
+    EXPECT_NE (logo.view.backdropImage().getPixelAt (10, 10), before);
+    EXPECT_EQ (logo.view.getBuildCount(), 3);
+
+    logo.paint (1.0f);
+    EXPECT_EQ (logo.view.getBuildCount(), 3);
+}
+
 TEST (LogoView, AZeroSizedLogoBuildsNothing)
 {
     Logo logo;
