@@ -408,6 +408,36 @@ TEST (LogoView, DescriptorIsUpperCasedUnderTheLetters)
     EXPECT_FLOAT_EQ (layout.texts[0].font.getHeight(), motion::LogoView::descriptorSize);
 }
 
+// The backdrop is the scene under the logo, darkened by a soft oval: by 36 % at its centre, by
+// 22 % at 0.6 of its radius, not at all at the corners outside it.
+TEST (LogoView, TheBackdropIsTheSceneUnderAVignette)
+{
+    Logo logo;
+    logo.paint (1.0f);
+    const auto& backdrop = logo.view.backdropImage();
+
+    juce::Image plain (juce::Image::RGB, 396, 94, true);
+    {
+        juce::Graphics g (plain);
+        logo.scene.draw (g, { 282.0f, 44.0f });
+    }
+
+    const auto darkening = [&] (juce::Point<int> p)
+    {
+        const auto a = backdrop.getPixelAt (p.x, p.y), b = plain.getPixelAt (p.x, p.y);
+        const double shown = a.getRed() + a.getGreen() + a.getBlue(), scene = b.getRed() + b.getGreen() + b.getBlue();
+        EXPECT_GT (scene, 60.0) << p.toString();
+        return 1.0 - shown / scene;
+    };
+
+    // The oval's centre is (198, 44) in the logo, its radii 201.6 across and 57.6 down.
+    EXPECT_NEAR (darkening ({ 198, 44 }), 0.36, 0.03);
+    EXPECT_NEAR (darkening ({ 198 - 121, 44 }), 0.22, 0.03);
+    EXPECT_NEAR (darkening ({ 198, 44 + 35 }), 0.22, 0.03);
+    EXPECT_NEAR (darkening ({ 1, 1 }), 0.0, 0.02);
+    EXPECT_NEAR (darkening ({ 394, 92 }), 0.0, 0.02);
+}
+
 TEST (LogoView, WithoutScenePicturesTheBackdropShowsTheFallbackGradient)
 {
     SceneArt bare { juce::Image(), juce::Image() };
