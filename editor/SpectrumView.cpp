@@ -604,9 +604,18 @@ void SpectrumView::update()
     {
         if (lightBottom > lightTop)
             relight (drawn, { plotX0, lightTop, plotX1 - plotX0, lightBottom - lightTop });
+        // The band's rows were relit across the whole plot, glow included: the glow's columns
+        // need only their rows above and below it.
+        const bool band = lightBottom > lightTop;
+        const std::pair<int, int> glowRowRanges[] = {
+            { glowTopRow, band ? std::min (lightTop, plotBottom) : plotBottom },
+            { band ? std::max (lightBottom, glowTopRow) : plotBottom, plotBottom }
+        };
         if (glowRight - glowLeft > 0 && plotBottom - glowTopRow > 0)
             for (const auto& run : glowRuns)
-                relight (drawn, { run.first, glowTopRow, run.second - run.first, plotBottom - glowTopRow });
+                for (const auto& rows : glowRowRanges)
+                    if (rows.second > rows.first)
+                        relight (drawn, { run.first, rows.first, run.second - run.first, rows.second - rows.first });
     }
 
     recomposeChanged (list, lightTop, lightBottom, glowTopRow, strip);
