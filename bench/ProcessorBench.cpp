@@ -167,6 +167,38 @@ namespace
         ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })
         ->ArgNames ({ "resolution", "source" });
 
+    // The analyser on digital silence (a stopped host) against a tone 200 dB down, one second of
+    // each at 48 kHz in blocks of 480 samples, timed in the same loop: silence_vs_tone.
+    void BM_AnalyserSilenceVsQuietTone (benchmark::State& state)
+    {
+        const int order = (int) state.range (0);
+        constexpr int rate = 48000, block = 480;
+        std::vector<float> silence ((size_t) rate, 0.0f), tone ((size_t) rate);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 1.0e-10f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (double) i / rate);
+
+        spcz::SpectrumAnalyser quiet, stopped;
+        quiet.prepare (rate, order);
+        stopped.prepare (rate, order);
+        double silent = 0.0, toned = 0.0;
+        for (auto _ : state)
+        {
+            const auto t0 = Clock::now();
+            for (int i = 0; i < rate; i += block)
+                stopped.push (silence.data() + i, silence.data() + i, block);
+            const auto t1 = Clock::now();
+            for (int i = 0; i < rate; i += block)
+                quiet.push (tone.data() + i, tone.data() + i, block);
+            const auto t2 = Clock::now();
+            silent += std::chrono::duration<double> (t1 - t0).count();
+            toned += std::chrono::duration<double> (t2 - t1).count();
+        }
+        state.counters["silence_us"] = silent / (double) state.iterations() * 1.0e6;
+        state.counters["tone_us"] = toned / (double) state.iterations() * 1.0e6;
+        state.counters["silence_vs_tone"] = silent / toned;
+    }
+    BENCHMARK (BM_AnalyserSilenceVsQuietTone)->ArgName ("order")->Arg (12)->Arg (15);
+
     // One forward complex FFT of 2^order points: FFTW (the product's engine) or JUCE's fallback.
     template <typename FFTType>
     void fftBench (benchmark::State& state)
