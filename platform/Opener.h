@@ -23,6 +23,7 @@ struct ProgramRun
         notFound,      // no such program in the absolute folders of PATH
         notStarted,    // found, but it could not be started
         exited,        // it ended with exitCode
+        signalled,     // a signal ended it; exitCode holds the signal's number
         stillRunning   // still running after the wait, or the wait was stopped
     };
 
@@ -34,7 +35,8 @@ struct ProgramRun
 /** Linux and macOS: starts `arguments` with no shell and no output streams: the program first (a full path, or a
     name looked up in the absolute folders of PATH only, so the working directory never decides
     which program runs), then its arguments, each passed as it is. Waits up to `waitMs` for its
-    exit, returning early when `shouldStop` says so. Blocks: call it off the message thread. */
+    exit, returning early when `shouldStop` says so; a program still running then is reaped by a
+    later call once it has ended. Blocks: call it off the message thread. */
 ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std::function<bool()>& shouldStop);
 #endif
 

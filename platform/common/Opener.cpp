@@ -3,7 +3,17 @@
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <cerrno>
+ #include <csignal>
+ #include <fcntl.h>
+ #include <mutex>
+ #include <spawn.h>
+ #include <string>
+ #include <sys/wait.h>
  #include <unistd.h>
+ #include <vector>
+
+extern char** environ;
 #endif
 
 namespace spcz::platform
@@ -84,6 +94,9 @@ private:
                     return { false, opener + " could not open " + what + " (it ended with error "
                                         + juce::String (run.exitCode) + ")." };
                 return { true, {} };
+            case ProgramRun::signalled:
+                return { false, opener + " could not open " + what + " (it was ended by signal "
+                                    + juce::String (run.exitCode) + ")." };
             case ProgramRun::stillRunning:
             default:
                 return { true, {} };  // still running: it has started something
@@ -101,26 +114,88 @@ private:
 } // namespace
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+namespace
+{
+// Programs still running when their wait ended: reaped, when they have ended, by the next run.
+std::mutex unreapedLock;
+std::vector<pid_t> unreaped;
+
+void reapEnded()
+{
+    const std::lock_guard<std::mutex> lock (unreapedLock);
+    for (auto it = unreaped.begin(); it != unreaped.end();)
+    {
+        int status = 0;
+        const auto r = ::waitpid (*it, &status, WNOHANG);
+        it = (r == 0 || (r < 0 && errno == EINTR)) ? it + 1 : unreaped.erase (it);
+    }
+}
+} // namespace
+
 ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std::function<bool()>& shouldStop)
 {
+    reapEnded();
+
     auto resolved = arguments;
     resolved.set (0, findOnPath (arguments[0]));
     if (resolved[0].isEmpty())
         return { ProgramRun::notFound, 0 };
 
-    juce::ChildProcess child;
-    // No output streams: what the program starts (a browser) would keep a pipe open.
-    if (! child.start (resolved, 0))
+    // Started with the arguments as they are, no shell, and no output streams (what the program
+    // starts, a browser, would keep a pipe open); the framework's child process reports a program
+    // ended by a signal as a success, so this waits for it itself.
+    std::vector<std::string> strings;
+    for (const auto& a : resolved)
+        strings.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    for (const int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO })
+        posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+
+    // The host's threads may block or catch signals; the program starts with neither.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t none, all;
+    sigemptyset (&none);
+    sigfillset (&all);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setsigdefault (&attributes, &all);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn (&pid, strings[0].c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    if (spawned != 0)
         return { ProgramRun::notStarted, 0 };
 
     constexpr int sliceMs = 20;
-    for (int waited = 0; child.isRunning(); waited += sliceMs)
+    for (int waited = 0;; waited += sliceMs)
     {
+        int status = 0;
+        const auto r = ::waitpid (pid, &status, WNOHANG);
+        if (r == pid)
+        {
+            if (WIFSIGNALED (status))
+                return { ProgramRun::signalled, WTERMSIG (status) };
+            return { ProgramRun::exited, WIFEXITED (status) ? WEXITSTATUS (status) : 0 };
+        }
+        if (r < 0 && errno != EINTR)
+            return { ProgramRun::notStarted, 0 };
+
         if ((shouldStop && shouldStop()) || waited >= waitMs)
+        {
+            const std::lock_guard<std::mutex> lock (unreapedLock);
+            unreaped.push_back (pid);
             return { ProgramRun::stillRunning, 0 };
+        }
         juce::Thread::sleep (sliceMs);
     }
-    return { ProgramRun::exited, (int) child.getExitCode() };
 }
 #endif
 

@@ -12,8 +12,8 @@ namespace
 {
 
 // The stand-in opener: writes its arguments, one per line, to "opened"; with "hold" present it
-// waits for "release" (giving up after 5 s with error 9); exits with the number in "exit" (0
-// when there is none).
+// waits for "release" (giving up after 5 s with error 9); with "signal" present it ends itself
+// with that signal; otherwise exits with the number in "exit" (0 when there is none).
 void addOpenerStub (const commandstest::StubPath& stubs)
 {
     const auto dir = stubs.folder.getFullPathName();
@@ -25,6 +25,7 @@ void addOpenerStub (const commandstest::StubPath& stubs)
                "if [ -e \"$dir/hold\" ]; then\n"
                "  i=0; while [ ! -e \"$dir/release\" ]; do sleep 0.02; i=$((i+1)); [ $i -lt 250 ] || exit 9; done\n"
                "fi\n"
+               "if [ -s \"$dir/signal\" ]; then kill -s $(cat \"$dir/signal\") $$; sleep 5; fi\n"
                "if [ -s \"$dir/exit\" ]; then exit $(cat \"$dir/exit\"); fi\n"
                "exit 0\n");
 }
@@ -123,6 +124,16 @@ TEST_F (OpenerTest, AnOpenerThatFailsIsReported)
     ASSERT_TRUE (result.has_value());
     EXPECT_FALSE (result->ok);
     EXPECT_EQ (result->message, "xdg-open could not open the folder " + home.getFullPathName() + " (it ended with error 4).");
+}
+
+TEST_F (OpenerTest, AnOpenerEndedByASignalIsReported)
+{
+    // The framework's child process reads a program that a signal ended as one that exited with 0.
+    stubs.file ("signal").replaceWithText ("TERM");
+    const auto result = openAndWait ([&] (Opener& o, Opener::Done done) { o.openFolder (home, done); });
+    ASSERT_TRUE (result.has_value());
+    EXPECT_FALSE (result->ok);
+    EXPECT_EQ (result->message, "xdg-open could not open the folder " + home.getFullPathName() + " (it was ended by signal 15).");
 }
 
 TEST_F (OpenerTest, TheMessageThreadRunsOnWhileTheOpenerRuns)
