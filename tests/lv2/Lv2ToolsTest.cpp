@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -126,3 +129,36 @@ TEST (Lv2Tools, Lv2infoShowsNoDescriptionFileAsTheAuthorsAddress)
     EXPECT_EQ (info.head.find ("Author Homepage:"), std::string::npos) << info.head;
 }
 } // namespace
+
+// The build's step refuses a bundle whose manifest does not declare the plug-in's URI (as when the
+// framework falls back to the product's name), so such a bundle never leaves the build.
+TEST (Lv2Tools, TheBuildStepRefusesAManifestWithoutThePluginUri)
+{
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path (SPCZ_LV2_PATH) / "Veyrant Spectrum Analyzer.lv2";
+    const fs::path bundle = fs::temp_directory_path() / ("spcz-lv2ttl-" + std::to_string (::getpid()) + ".lv2");
+    fs::remove_all (bundle);
+    fs::create_directories (bundle);
+    for (const char* name : { "manifest.ttl", "dsp.ttl" })
+        fs::copy_file (built / name, bundle / name);
+
+    const auto ok = run ({ SPCZ_LV2TTL, bundle.string(), uri });
+    EXPECT_EQ (ok.exitCode, 0) << ok.output;
+
+    std::ifstream in (bundle / "manifest.ttl");
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    auto manifest = text.str();
+    for (auto at = manifest.find ("<" + uri); at != std::string::npos; at = manifest.find ("<" + uri, at))
+        manifest.replace (at, uri.size() + 1, "<Veyrant Spectrum Analyzer");
+    std::ofstream (bundle / "manifest.ttl") << manifest;
+
+    const auto refused = run ({ SPCZ_LV2TTL, bundle.string(), uri });
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_NE (refused.output.find ("LV2 hosts would find no plug-in in this bundle"), std::string::npos) << refused.output;
+
+    const auto notAnIri = run ({ SPCZ_LV2TTL, bundle.string(), "Veyrant Spectrum Analyzer" });
+    EXPECT_EQ (notAnIri.exitCode, 1) << notAnIri.output;
+    fs::remove_all (bundle);
+}

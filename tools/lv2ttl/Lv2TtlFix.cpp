@@ -9,9 +9,11 @@
 //  - a maintainer homepage or mailbox written as the empty IRI <> (no website or address given)
 //    is dropped: it resolves to the description file itself, which hosts then show as the
 //    author's address.
-// Usage: veyrant-lv2ttl <bundle folder or dsp.ttl>. It rewrites the file in place (through a
-// temporary file) and fails, leaving the file as it was, when the description does not have the
-// shape it expects.
+// Usage: veyrant-lv2ttl <bundle folder or dsp.ttl> [plug-in URI]. It rewrites the file in place
+// (through a temporary file) and fails, leaving the file as it was, when the description does not
+// have the shape it expects. Given the URI, it first checks that the bundle's manifest.ttl
+// declares that plug-in, so a bundle that LV2 hosts would find empty (the framework falls back
+// to the product's name, which is no IRI, when the URI does not reach it) fails the build.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -185,17 +187,44 @@ std::string mend (const std::string& text)
 }
 } // namespace
 
+// Whether `manifest` declares `uri`, an absolute IRI, as an lv2:Plugin.
+bool declaresPlugin (const std::string& manifest, const std::string& uri)
+{
+    static const std::regex absoluteIri ("^[A-Za-z][A-Za-z0-9+.-]*:[^\\s<>\"{}|\\\\^`]+$");
+    if (! std::regex_match (uri, absoluteIri))
+        return false;
+    const auto at = manifest.find ("<" + uri + ">");
+    if (at == std::string::npos)
+        return false;
+    const std::regex plugin ("^\\s+a\\s+lv2:Plugin\\b");
+    return std::regex_search (manifest.substr (at + uri.size() + 2), plugin);
+}
+
 int main (int argc, char** argv)
 {
     namespace fs = std::filesystem;
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::cerr << "usage: " << argv[0] << " <bundle folder or dsp.ttl>\n";
+        std::cerr << "usage: " << argv[0] << " <bundle folder or dsp.ttl> [plug-in URI]\n";
         return 2;
     }
     fs::path path (argv[1]);
     if (fs::is_directory (path))
         path /= "dsp.ttl";
+
+    if (argc == 3)
+    {
+        const auto manifestPath = path.parent_path() / "manifest.ttl";
+        std::ifstream manifest (manifestPath, std::ios::binary);
+        std::stringstream text;
+        text << manifest.rdbuf();
+        if (! manifest || ! declaresPlugin (text.str(), argv[2]))
+        {
+            std::cerr << "lv2ttl: " << manifestPath << " does not declare the plug-in <" << argv[2]
+                      << ">: LV2 hosts would find no plug-in in this bundle\n";
+            return 1;
+        }
+    }
 
     std::ifstream in (path, std::ios::binary);
     if (! in)
