@@ -440,8 +440,8 @@ void VantleEditor::refreshKeys()
         const juce::String userName = processor.userPresetName;
         const bool user = userName.isNotEmpty();
         const juce::String name = user ? userName : processor.getProgramName (processor.getCurrentProgram());
-        const juce::String tag = user ? "USER" : "FACTORY";
-        if (name != presetField.presetName || tag != presetField.tag)
+        const char* const tag = user ? "USER" : "FACTORY";  // compared as is: no text built per tick
+        if (name != presetField.presetName || presetField.tag != tag)
         {
             presetField.presetName = name;
             presetField.tag = tag;
