@@ -140,22 +140,25 @@ void VantleEditor::timerCallback()
             stopTimer();
     }
 
-    if (knobsDirty.exchange (false))
-        for (auto* k : { tiltKnob.get(), speedKnob.get() })
-            if (k != nullptr)
-                k->repaint();
+    const bool knobsChanged = knobsDirty.exchange (false);
 
     refreshKeys();
 
     // Learn marks: the knob whose MIDI learn is pending shows its ring until the learn is done.
+    // Each knob is repainted once, when its value or its mark changed.
     const bool learned = processor.midiLearn.state.load() == MidiLearnManager::learned;
     auto* learningKnob = learned ? nullptr : knob (learnTarget);
     for (auto* k : { tiltKnob.get(), speedKnob.get() })
-        if (k != nullptr && k->learning != (k == learningKnob))
+    {
+        if (k == nullptr)
+            continue;
+        const bool marked = k == learningKnob;
+        if (knobsChanged || k->learning != marked)
         {
-            k->learning = k == learningKnob;
+            k->learning = marked;
             k->repaint();
         }
+    }
 }
 
 //==============================================================================
