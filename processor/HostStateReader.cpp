@@ -2,6 +2,7 @@
 
 #include "processor/MidiLearnManager.h"
 #include "processor/SafeXml.h"
+#include "processor/StateFormat.h"
 #include "processor/StrictNumbers.h"
 
 #include <limits>
@@ -19,12 +20,7 @@ namespace
     // A preset tag names a factory program or a user preset file.
     constexpr int maxTagLength = 1024;
 
-    const juce::Identifier rootType ("SpectrumAnalyzer");
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier mapType ("MAP");
-    const juce::Identifier compareType ("COMPARE");
-    const juce::Identifier otherType ("OTHER");
-    const juce::Identifier pType ("P");
+    using namespace spcz::stateformat;
 
     juce::var numberOrNaN (const juce::XmlElement& e, const char* name)
     {

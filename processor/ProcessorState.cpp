@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/HostStateReader.h"
 #include "processor/Presets.h"
+#include "processor/StateFormat.h"
 #include "processor/StrictNumbers.h"
 
 #include <cmath>
@@ -10,12 +11,7 @@
 
 namespace
 {
-    const juce::Identifier programId ("program");
-    const juce::Identifier compareType ("COMPARE");
-    const juce::Identifier otherType ("OTHER");
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier idId ("id");
-    const juce::Identifier valueId ("value");
+    using namespace spcz::stateformat;
 
     // Reads a stored number; text that is not wholly a finite number reads as NaN.
     double storedNumber (const juce::var& v)
