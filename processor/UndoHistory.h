@@ -87,8 +87,9 @@ public:
 
     // Held for the whole of every operation that changes the parameters and the history
     // together: checkpoint, undo and redo here (a gesture's own checkpoint excepted, see
-    // parameterGestureChanged), and the owner's compare slots, programs, presets and host state. Two of them thus never interleave, whichever threads they come from. Taken
-    // on the message thread and host threads only, never on the audio thread; taken before
+    // parameterGestureChanged), and the owner's compare slots, programs, presets and host
+    // state. Two of them thus never interleave, whichever threads they come from. Taken on the
+    // message thread and host threads only, never on the audio thread; taken before
     // stacksLock, and held while parameters are changed (their listeners must not wait for
     // another thread that may hold it).
     juce::CriticalSection operationLock;
