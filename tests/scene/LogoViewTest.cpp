@@ -146,6 +146,14 @@ TEST (LogoView, PaintShowsTheFrameOfTheStepPixelForPixel)
     const auto& frame = logo.view.frame (6);
     for (auto p : { juce::Point<int> (10, 10), juce::Point<int> (400, 60), juce::Point<int> (396, 150) })
         EXPECT_EQ (shown.getPixelAt (p.x, p.y).getARGB(), frame.getPixelAt (p.x, p.y).getARGB()) << p.toString();
+
+    // The unlit frame differs from step 6 at a sampled pixel, so a paint that drew the wrong
+    // frame could not pass the comparisons above.
+    const auto& unlit = logo.view.frame (0);
+    bool differs = false;
+    for (auto p : { juce::Point<int> (10, 10), juce::Point<int> (400, 60), juce::Point<int> (396, 150) })
+        differs = differs || unlit.getPixelAt (p.x, p.y) != frame.getPixelAt (p.x, p.y);
+    EXPECT_TRUE (differs);
 }
 
 // --- glow step --------------------------------------------------------------------------------
