@@ -481,6 +481,66 @@ void DisplayWorstFrame (benchmark::State& state)
     });
 }
 
+// The view's paint of each steady frame's repainted rectangles into an ARGB picture, as a Linux
+// window's picture is, against the framework's own drawing of the same frame picture through the
+// same clip (the view's paint before it copied directly), timed alternately in one loop.
+// Counters: paint_us, framework_us and vs_framework (paint / framework).
+void DisplayPaintIntoWindowPicture (benchmark::State& state)
+{
+    Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
+    const auto& ticks = steadyTicks();
+    const int n = (int) ticks.size();
+    auto window = juce::Image (juce::Image::ARGB, rig.target.getWidth(), rig.target.getHeight(), true);
+
+    rig.view.set (SpectrumView::Picture (ticks[0].picture));
+    rig.view.setLights (ticks[0].lights);
+    rig.paintAll();
+
+    auto through = [&] (bool framework)
+    {
+        juce::Graphics g (window);
+        if (! rig.probe.lastWasWhole() && ! rig.probe.needsFull())
+            g.reduceClipRegion (rig.probe.lastList());
+        g.addTransform (juce::AffineTransform::scale (rig.scale));
+        const auto t0 = Clock::now();
+        if (framework)
+        {
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (rig.probe.frame(), juce::AffineTransform::scale (1.0f / rig.scale));
+        }
+        else
+            rig.view.paint (g);
+        return std::chrono::duration<double, std::micro> (Clock::now() - t0).count();
+    };
+
+    int64_t step = 0;
+    double paint = 0.0, framework = 0.0;
+    for (auto _ : state)
+    {
+        ++step;
+        const int64_t phase = step % (2 * (n - 1));
+        const auto& t = ticks[(size_t) (phase < n ? phase : 2 * (n - 1) - phase)];
+        rig.view.beginBatch();
+        rig.view.set (SpectrumView::Picture (t.picture));
+        rig.view.setLights (t.lights);
+        rig.view.endBatch();
+
+        if (step % 2 == 0)
+        {
+            paint += through (false);
+            framework += through (true);
+        }
+        else
+        {
+            framework += through (true);
+            paint += through (false);
+        }
+    }
+    state.counters["paint_us"] = paint / (double) state.iterations();
+    state.counters["framework_us"] = framework / (double) state.iterations();
+    state.counters["vs_framework"] = paint / framework;
+}
+
 // Building the static layer (scene crop, lit version, glass, grid, labels, tints, rows).
 void DisplayBuild (benchmark::State& state)
 {
@@ -525,5 +585,6 @@ void sizes (benchmark::internal::Benchmark* b)
 BENCHMARK (DisplaySteadyFrame)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplaySyntheticJitter)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplayWorstFrame)->Apply (sizes)->MinTime (0.5);
+BENCHMARK (DisplayPaintIntoWindowPicture)->Apply (sizes)->MinTime (0.5);
 BENCHMARK (DisplayBuild)->Apply (sizes)->Iterations (8);
 BENCHMARK (DisplayBuildGrowth)->ArgName ("rgb32")->Arg (0)->Arg (1)->Iterations (8)->Unit (benchmark::kMillisecond);

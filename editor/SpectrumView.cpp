@@ -1,5 +1,6 @@
 #include "editor/SpectrumView.h"
 
+#include "editor/PictureCopy.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumViewSpans.h"
 
@@ -796,7 +797,9 @@ void SpectrumView::paint (juce::Graphics& g)
         composeWhole();
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / builtScale));
+    const auto toView = juce::AffineTransform::scale (1.0f / builtScale);
+    if (! pictures::copyOpaque (g, frame, toView))
+        g.drawImageTransformed (frame, toView);
 }
 
 void SpectrumView::pointerTo (double hz)
