@@ -49,7 +49,11 @@ __attribute__ ((target ("ssse3"))) int widenFour (juce::uint32* dest, const juce
     return i;
 }
 
-const bool hasSsse3 = __builtin_cpu_supports ("ssse3");
+bool hasSsse3() noexcept
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports ("ssse3"));
+    return has;
+}
 #endif
 
 // One row of width pixels, as the framework's image fill copies a row of an opaque source at
@@ -85,7 +89,7 @@ void copyRow (juce::uint8* dest, const juce::Image::BitmapData& out, const juce:
         {
             int i = 0;
            #if SPCZ_WIDEN_SSSE3
-            if (hasSsse3)
+            if (hasSsse3())
                 i = widenFour (d, src, width);
            #endif
            #if JUCE_LITTLE_ENDIAN
