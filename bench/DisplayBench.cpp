@@ -21,7 +21,8 @@
 //
 // Counters: frame_us (the frame), paint_us (its paint), whole_us (composeWhole, measured between
 // the frames of the same loop), copy_us (drawing the frame picture once, unclipped), vs_whole and
-// vs_copy (frame / baseline), area (repainted share of the view), rects and recomposed
+// vs_copy (frame / baseline), vs_whole_painted (frame / a whole recomposition and the paint of the
+// whole view after it, which is what giving up on a frame would cost), area (repainted share of the view), rects and recomposed
 // (rectangles recomposed per frame and their share of the view), moved (share of the average
 // trace's columns that moved on the picture per frame).
 
@@ -215,7 +216,7 @@ template <typename Next>
 void runFrames (benchmark::State& state, Rig& rig, Next&& next)
 {
     const double copy = copyBaseline (rig);
-    double total = 0.0, wholeTotal = 0.0;
+    double total = 0.0, wholeTotal = 0.0, wholePaint = 0.0;
     int wholeRuns = 0;
     int64_t count = 0;
     double rects = 0.0, pixels = 0.0, painting = 0.0, moved = 0.0;
@@ -260,7 +261,10 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
             state.PauseTiming();
             const auto w0 = Clock::now();
             rig.probe.composeWhole();
-            wholeTotal += std::chrono::duration<double, std::micro> (Clock::now() - w0).count();
+            const auto w1 = Clock::now();
+            rig.paintAll();
+            wholeTotal += std::chrono::duration<double, std::micro> (w1 - w0).count();
+            wholePaint += std::chrono::duration<double, std::micro> (Clock::now() - w1).count();
             ++wholeRuns;
             state.ResumeTiming();
         }
@@ -275,6 +279,9 @@ void runFrames (benchmark::State& state, Rig& rig, Next&& next)
     }
 
     report (state, rig, total, wholeTotal / wholeRuns, copy);
+    if (wholePaint > 0.0)
+        state.counters["vs_whole_painted"] = (total / (double) state.iterations())
+                                           / ((wholeTotal + wholePaint) / wholeRuns);
     state.counters["rects"] = rects / (double) state.iterations();
     state.counters["paint_us"] = painting / (double) state.iterations();
     state.counters["moved"] = moved / (double) state.iterations();
