@@ -323,6 +323,7 @@ const juce::TextLayout& LookAndFeel::laidOutTooltip (const juce::String& tip) co
         text.append (body, fonts.get (false, 13.5f, 0.0f), p.textDim);
 
     cache.layout.createLayout (text, 320.0f);
+    cache.picture.reset();
     cache.tip = tip;
     cache.regular = fonts.regular;
     cache.bold = fonts.bold;
@@ -343,6 +344,18 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tip, juc
 }
 
 void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tip, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const auto scale = KeptPicture::scaleOf (g);
+    laidOutTooltip (tip);  // a new text or new faces drop the picture
+    auto& picture = tooltipCache.picture;
+    if (! picture.holds (width, height, scale))
+        picture.make (width, height, scale, [&] (juce::Graphics& pg) { drawTooltipDirectly (pg, tip, width, height); });
+    picture.drawAtOrigin (g);
+}
+
+void LookAndFeel::drawTooltipDirectly (juce::Graphics& g, const juce::String& tip, int width, int height) const
 {
     const auto& p = palette();
     g.setColour (p.panel);

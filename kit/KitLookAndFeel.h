@@ -3,6 +3,7 @@
 // popup menus follow `menuScale`, which the editor keeps in step with its own size.
 #pragma once
 
+#include "kit/KeptPicture.h"
 #include "kit/KitBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,21 +64,28 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tip, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
+    /** Draws the tooltip from a picture kept for its text, size, faces and the context's pixel
+        scale; the picture is drawn anew (by drawTooltipDirectly) when any of them changes. */
     void drawTooltip (juce::Graphics&, const juce::String& tip, int width, int height) override;
+
+    /** The tooltip drawn with paths and glyphs: a rounded panel with an edge, the laid-out text. */
+    void drawTooltipDirectly (juce::Graphics&, const juce::String& tip, int width, int height) const;
 
     //==============================================================================
     Fonts fonts;
     float menuScale = 1.0f;
 
 private:
-    // The last tooltip laid out, for the faces it was laid out with: a shown tooltip is painted
-    // again whenever something beneath it repaints, with the same text.
+    // The last tooltip laid out, for the faces it was laid out with, and its picture: a shown
+    // tooltip is painted again whenever something beneath it repaints, with the same text. A new
+    // layout drops the picture.
     struct TooltipCache
     {
         juce::String tip;
         juce::Typeface::Ptr regular, bold;
         bool valid = false;
         juce::TextLayout layout;
+        KeptPicture picture;
     };
     mutable TooltipCache tooltipCache;
     const juce::TextLayout& laidOutTooltip (const juce::String& tip) const;

@@ -85,12 +85,16 @@ void LedMeter::push (float peakL, float peakR, double seconds)
 
     if (levelText (readoutDb) != oldText)
     {
-        const auto h = (float) getHeight();
-        add ({ 0.0f, h - 15.0f, (float) getWidth(), 13.0f });
+        add (levelArea());
     }
 
     if (! dirty.isEmpty())
         repaintArea (dirty);
+}
+
+juce::Rectangle<float> LedMeter::levelArea() const
+{
+    return { 0.0f, (float) getHeight() - 15.0f, (float) getWidth(), 13.0f };
 }
 
 Layout LedMeter::layout() const
@@ -115,7 +119,7 @@ Layout LedMeter::layout() const
     Layout out;
     out.texts.push_back (item (caption, fonts.get (true, 11.0f, 0.16f), { 0.0f, 2.0f, w, 14.0f },
                                juce::Justification::centred, p.text));
-    out.texts.push_back (item (levelText (readoutDb), fonts.get (false, 10.0f, 0.1f), { 0.0f, h - 15.0f, w, 13.0f },
+    out.texts.push_back (item (levelText (readoutDb), fonts.get (false, 10.0f, 0.1f), levelArea(),
                                juce::Justification::centred, p.textDim));
     out.texts.push_back (item ("L", letterFont, { 0.0f, h / 2.0f - 10.0f, 8.0f, 10.0f },
                                juce::Justification::centredLeft, p.textDim));
@@ -125,10 +129,33 @@ Layout LedMeter::layout() const
     return out;
 }
 
-void LedMeter::paint (juce::Graphics& g)
+void LedMeter::drawDots (juce::Graphics& g, int row, int lit) const
 {
     const auto& p = palette();
-    g.fillAll (p.ground);
+    const auto line = rowLine (row);
+    for (int i = 0; i < dotCount; ++i)
+    {
+        if (i < lit)
+            g.setColour (i == dotCount - 1 ? p.accent : p.text);
+        else
+            g.setColour (p.text.withAlpha (0.22f));
+        g.fillEllipse (dotX (i) - 2.0f, line - 2.0f, 4.0f, 4.0f);
+    }
+}
+
+void LedMeter::drawLook (juce::Graphics& g, bool lit) const
+{
+    g.fillAll (palette().ground);
+    for (int row = 0; row < 2; ++row)
+        drawDots (g, row, lit ? dotCount : 0);
+    const auto texts = layout().texts;
+    for (size_t i : { 0u, 2u, 3u })  // caption, "L", "R"
+        texts[i].draw (g);
+}
+
+void LedMeter::paintDirectly (juce::Graphics& g) const
+{
+    g.fillAll (palette().ground);
 
     const auto clip = g.getClipBounds();
     const float levels[2] = { levelL, levelR };
@@ -137,20 +164,57 @@ void LedMeter::paint (juce::Graphics& g)
         const auto line = rowLine (row);
         if (line + 3.0f < (float) clip.getY() || line - 3.0f > (float) clip.getBottom())
             continue;
-
-        const int lit = litDots (levels[row]);
-        for (int i = 0; i < dotCount; ++i)
-        {
-            if (i < lit)
-                g.setColour (i == dotCount - 1 ? p.accent : p.text);
-            else
-                g.setColour (p.text.withAlpha (0.22f));
-            g.fillEllipse (dotX (i) - 2.0f, line - 2.0f, 4.0f, 4.0f);
-        }
+        drawDots (g, row, litDots (levels[row]));
     }
 
     for (const auto& t : layout().texts)
         t.draw (g);
+}
+
+void LedMeter::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto scale = KeptPicture::scaleOf (g);
+    if (caption != lookCaption || fonts.regular != lookRegular || fonts.bold != lookBold)
+    {
+        unlitLook.reset();
+        litLook.reset();
+        lookCaption = caption;
+        lookRegular = fonts.regular;
+        lookBold = fonts.bold;
+        levelItem = layout().texts[1];
+    }
+    if (! unlitLook.holds (w, h, scale))
+        unlitLook.make (w, h, scale, [this] (juce::Graphics& pg) { drawLook (pg, false); });
+    unlitLook.drawAtOrigin (g);
+
+    // Each row's lit dots come from the lit look, clipped at a whole unit in the gap after the
+    // last lit dot (both looks hold only ground there).
+    const float levels[2] = { levelL, levelR };
+    for (int row = 0; row < 2; ++row)
+    {
+        const int lit = litDots (levels[row]);
+        if (lit == 0)
+            continue;
+        const auto line = rowLine (row);
+        const auto right = (int) std::ceil (dotX (lit - 1) + 2.0f);
+        const auto top = (int) std::floor (line - 3.0f);
+        const juce::Rectangle<int> span (0, top, right, (int) std::ceil (line + 3.0f) - top);
+        if (! g.clipRegionIntersects (span))
+            continue;
+        if (! litLook.holds (w, h, scale))
+            litLook.make (w, h, scale, [this] (juce::Graphics& pg) { drawLook (pg, true); });
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (span);
+        litLook.drawAtOrigin (g);
+    }
+
+    levelItem.area = levelArea();
+    if (g.clipRegionIntersects (levelItem.area.getSmallestIntegerContainer()))
+    {
+        levelItem.text = levelText (readoutDb);
+        levelItem.draw (g);
+    }
 }
 
 } // namespace vantle

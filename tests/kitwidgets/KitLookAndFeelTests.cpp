@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 const auto& pal() { return vantle::palette(); }
@@ -378,4 +380,114 @@ TEST (KitLookAndFeel, TooltipBoundsFlipAtTheAreaCentreAndStayInside)
     const auto squeezed = lf.getTooltipBounds (tip, { 210, 160 }, { 200, 150, 120, 40 });
     EXPECT_EQ (squeezed.getWidth(), 120);
     EXPECT_EQ (squeezed.getHeight(), 40);
+}
+
+namespace
+{
+const juce::String displayTip ("THE SPECTRUM\nThe filled trace is the average (SPEED), the thin white line the highest "
+                               "level each frequency has reached (PEAK). Point at a peak to read its frequency, note "
+                               "and level; click to start the peak line again.");
+
+/** A tooltip of w × h units drawn by `draw` on a busy picture 40 and 30 units larger, at `scale`
+    pixels a unit, with its top left at (16, 12) units or, when given, at `deviceOrigin` pixels. */
+juce::Image tooltipOnBackground (juce::Image::PixelFormat format, int w, int h, float scale,
+                                 const std::function<void (juce::Graphics&)>& draw,
+                                 std::optional<juce::Point<float>> deviceOrigin = {})
+{
+    auto image = kittest::busyBackground (format, juce::roundToInt ((float) (w + 40) * scale),
+                                          juce::roundToInt ((float) (h + 30) * scale));
+    juce::Graphics g (image);
+    const auto origin = deviceOrigin.value_or (juce::Point<float> (16.0f, 12.0f) * scale);
+    g.addTransform (juce::AffineTransform::scale (scale).translated (origin));
+    g.reduceClipRegion (0, 0, w, h);
+    draw (g);
+    return image;
+}
+} // namespace
+
+TEST (KitLookAndFeel, TooltipFromItsPictureLooksLikeTheTooltipDrawnDirectly)
+{
+    // The display's tooltip at its real size, over a busy background, into both kinds of window
+    // picture, at 100 %, 150 % and 200 %: only rounding may tell the two apart.
+    auto lf = makeLookAndFeel();
+    const auto bounds = lf.getTooltipBounds (displayTip, { 0, 0 }, { 0, 0, 1000, 800 });
+    ASSERT_GT (bounds.getHeight(), 60);
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            const int w = bounds.getWidth(), h = bounds.getHeight();
+            const auto kept = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g) { lf.drawTooltip (g, displayTip, w, h); });
+            const auto again = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g) { lf.drawTooltip (g, displayTip, w, h); });
+            const auto direct = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g) { lf.drawTooltipDirectly (g, displayTip, w, h); });
+            const auto background = kittest::busyBackground (format, direct.getWidth(), direct.getHeight());
+            ASSERT_GT (kittest::maxChannelDifference (direct, background), 100) << "the tooltip draws something";
+            EXPECT_LE (kittest::maxChannelDifference (kept, direct), 2) << format << " at " << scale;
+            EXPECT_LE (kittest::maxChannelDifference (again, direct), 2) << format << " at " << scale << ", painted again";
+            // The panel covers its middle; outside the tooltip the background is untouched.
+            EXPECT_EQ (kittest::pixelAt (kept, 16.0f + (float) w - 3.0f, 12.0f + (float) h / 2.0f, scale), vantle::palette().panel);
+            EXPECT_EQ (kittest::pixelAt (kept, 16.0f + (float) w + 2.0f, 12.0f + (float) h / 2.0f, scale),
+                       kittest::pixelAt (background, 16.0f + (float) w + 2.0f, 12.0f + (float) h / 2.0f, scale));
+        }
+}
+
+TEST (KitLookAndFeel, TooltipPictureBetweenPixelsLandsOnTheNearestWholePixel)
+{
+    // At a scale that is not whole, a tooltip at an odd place starts between device pixels
+    // (17 × 1.25 = 21.25, 11 × 1.25 = 13.75): its picture is copied to the nearest whole pixel
+    // (21, 14), not resampled.
+    auto lf = makeLookAndFeel();
+    const int w = 200, h = 60;
+    const juce::String tip ("RANGE\nHow many dB the display shows, down from its top line.");
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+    {
+        const auto kept = tooltipOnBackground (format, w, h, 1.25f, [&] (juce::Graphics& g) { lf.drawTooltip (g, tip, w, h); },
+                                               juce::Point<float> (21.25f, 13.75f));
+        const auto direct = tooltipOnBackground (format, w, h, 1.25f, [&] (juce::Graphics& g) { lf.drawTooltipDirectly (g, tip, w, h); },
+                                                 juce::Point<float> (21.0f, 14.0f));
+        EXPECT_LE (kittest::maxChannelDifference (kept, direct), 2) << format;
+    }
+}
+
+TEST (KitLookAndFeel, TooltipPictureFollowsANewTextSizeScaleAndFaces)
+{
+    // One look-and-feel paints a series of tooltips, each differing from the one before in one
+    // thing only; each must look like the same tooltip drawn directly by a fresh look-and-feel,
+    // never like the picture of the one before.
+    struct Case
+    {
+        juce::String tip;
+        int w, h;
+        float scale;
+        bool swappedFaces;
+    };
+    const juce::String undo ("UNDO\nCtrl+Z");
+    const Case cases[] = {
+        { displayTip, 344, 110, 1.0f, false },
+        { displayTip, 344, 110, 1.0f, false },   // the same again
+        { undo, 344, 110, 1.0f, false },         // a new text
+        { undo, 120, 44, 1.0f, false },          // a new size
+        { undo, 120, 44, 2.0f, false },          // a new scale
+        { undo, 120, 44, 2.0f, true },           // new faces
+        { undo, 120, 44, 2.0f, false },          // the faces back
+        { displayTip, 120, 44, 2.0f, false },    // a new text at the old size
+        { displayTip, 344, 110, 1.25f, false },  // size and scale at once
+    };
+
+    auto lf = makeLookAndFeel();
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        lf.fonts = kittest::embeddedFonts();
+        auto fresh = makeLookAndFeel();
+        if (c.swappedFaces)
+        {
+            std::swap (lf.fonts.regular, lf.fonts.bold);
+            std::swap (fresh.fonts.regular, fresh.fonts.bold);
+        }
+        const auto kept = tooltipOnBackground (juce::Image::RGB, c.w, c.h, c.scale,
+                                               [&] (juce::Graphics& g) { lf.drawTooltip (g, c.tip, c.w, c.h); });
+        const auto direct = tooltipOnBackground (juce::Image::RGB, c.w, c.h, c.scale,
+                                                 [&] (juce::Graphics& g) { fresh.drawTooltipDirectly (g, c.tip, c.w, c.h); });
+        EXPECT_LE (kittest::maxChannelDifference (kept, direct), 2) << "case " << i;
+    }
 }

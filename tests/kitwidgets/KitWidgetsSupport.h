@@ -22,6 +22,14 @@ const vantlekit::KitFonts& embeddedKitFonts();
 juce::Image render (int w, int h, float scale, juce::Colour background,
                     const std::function<void (juce::Graphics&)>& draw);
 
+/** A picture of `format`, `width` × `height` pixels, that is not of one colour: a diagonal
+    gradient from a warm to a cold tone crossed by light stripes 3 pixels wide every 7 pixels. */
+juce::Image busyBackground (juce::Image::PixelFormat format, int width, int height);
+
+/** The largest difference of any channel of any pixel of two pictures of one size (256 when
+    their sizes differ). */
+int maxChannelDifference (const juce::Image& a, const juce::Image& b);
+
 /** The pixel that covers the design point (x, y) at `scale`. */
 juce::Colour pixelAt (const juce::Image& image, float x, float y, float scale);
 

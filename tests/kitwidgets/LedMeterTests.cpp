@@ -257,3 +257,106 @@ TEST (LedMeter, DotColours)
         EXPECT_EQ (kittest::pixelAt (image, 17.3f, 23.0f, scale), p.ground);
     }
 }
+
+namespace
+{
+/** The meter painted through `clip` (its own units; the whole meter when empty) onto `image`, at
+    `scale` pixels a unit. */
+void paintInto (juce::Image& image, vantle::LedMeter& meter, float scale, juce::Rectangle<int> clip, bool direct)
+{
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.reduceClipRegion (clip.isEmpty() ? meter.getLocalBounds() : clip);
+    if (direct)
+        meter.paintDirectly (g);
+    else
+        meter.paint (g);
+}
+
+juce::Image pictureOf (vantle::LedMeter& meter, juce::Image::PixelFormat format, float scale, bool direct)
+{
+    auto image = kittest::busyBackground (format, juce::roundToInt ((float) meter.getWidth() * scale),
+                                          juce::roundToInt ((float) meter.getHeight() * scale));
+    paintInto (image, meter, scale, {}, direct);
+    return image;
+}
+} // namespace
+
+TEST (LedMeter, PaintedFromItsLooksLikeTheMeterDrawnDirectly)
+{
+    // A meter repainted only where it asked, as a window does, through rising and falling levels,
+    // a new caption, new faces, a new size and a new scale, into both kinds of window picture:
+    // after every step the picture must look like the meter drawn whole and directly.
+    struct Step
+    {
+        float peakL, peakR;
+        double seconds;
+        const char* caption = nullptr;  // a new caption: the whole meter repaints
+        int height = 0;                 // a new height: the whole meter repaints
+        bool swapFaces = false;         // new faces: the whole meter repaints
+        float scale = 0.0f;             // a new scale: a new window picture, painted whole
+    };
+    const Step steps[] = {
+        { 1.0f, dbToPeak (-24.0f), 0.0 },           // left all 16 (the accent dot), right 8
+        { 0.0f, 0.0f, 0.05 },                       // one dot off on the left, new text
+        { dbToPeak (-30.0f), 1.0f, 0.0 },           // right to 16
+        { 0.0f, 0.0f, 0.5 },
+        { 0.0f, 0.0f, 0.5, "SC" },
+        { dbToPeak (-6.0f), dbToPeak (-40.0f), 0.0, nullptr, 0, true },
+        { dbToPeak (-12.0f), dbToPeak (-6.0f), 0.05, nullptr, 0, false, 2.0f },
+        { 0.0f, 0.0f, 0.2 },
+        { dbToPeak (-3.0f), dbToPeak (-45.0f), 0.0, nullptr, 57 },  // rows on half units
+        { 0.0f, 0.0f, 0.3 },
+        { 1.0f, 1.0f, 0.0, nullptr, 0, false, 1.5f },
+        { 0.0f, 0.0f, 4.0, nullptr, 0, false, 1.0f },  // all dark again
+    };
+
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+    {
+        auto fonts = kittest::embeddedFonts();
+        vantle::LedMeter plain (fonts, "IN");  // the same meter, drawn directly
+        class Meter : public vantle::LedMeter
+        {
+        public:
+            using vantle::LedMeter::LedMeter;
+            juce::Rectangle<int> asked;
+            void repaintArea (juce::Rectangle<int> area) override { asked = asked.getUnion (area); }
+        } meter (fonts, "IN");
+        meter.setBounds (0, 0, 120, 56);
+        plain.setBounds (0, 0, 120, 56);
+
+        float scale = 1.0f;
+        auto window = pictureOf (meter, format, scale, false);
+        for (size_t i = 0; i < std::size (steps); ++i)
+        {
+            const auto& s = steps[i];
+            meter.asked = {};
+            bool whole = false;
+            if (s.caption != nullptr)
+                meter.caption = plain.caption = s.caption, whole = true;
+            if (s.height > 0)
+                meter.setSize (120, s.height), plain.setSize (120, s.height), whole = true;
+            if (s.swapFaces)
+                std::swap (fonts.regular, fonts.bold), whole = true;
+            meter.push (s.peakL, s.peakR, s.seconds);
+            plain.push (s.peakL, s.peakR, s.seconds);
+
+            if (s.scale > 0.0f)
+            {
+                scale = s.scale;
+                window = pictureOf (meter, format, scale, false);
+            }
+            else if (whole || window.getHeight() != juce::roundToInt ((float) meter.getHeight() * scale))
+            {
+                window = pictureOf (meter, format, scale, false);
+            }
+            else if (! meter.asked.isEmpty())
+            {
+                paintInto (window, meter, scale, meter.asked, false);
+            }
+
+            const auto direct = pictureOf (plain, format, scale, true);
+            EXPECT_LE (kittest::maxChannelDifference (window, direct), 2) << format << ", step " << i;
+        }
+    }
+}
