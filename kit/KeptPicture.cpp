@@ -17,7 +17,7 @@ bool KeptPicture::holds (int w, int h, float scale) const
     return picture.isValid() && w == width && h == height && scale == pixelScale;
 }
 
-void KeptPicture::make (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw)
+void KeptPicture::make (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw, bool opaque)
 {
     const auto pw = (int) std::ceil ((float) w * scale);
     const auto ph = (int) std::ceil ((float) h * scale);
@@ -27,10 +27,11 @@ void KeptPicture::make (int w, int h, float scale, const std::function<void (juc
         return;
     }
 
-    if (picture.isValid() && picture.getWidth() == pw && picture.getHeight() == ph)
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (picture.isValid() && picture.getWidth() == pw && picture.getHeight() == ph && picture.getFormat() == format)
         picture.clear (picture.getBounds());
     else
-        picture = juce::Image (juce::Image::ARGB, pw, ph, true);
+        picture = juce::Image (format, pw, ph, true);
 
     {
         juce::Graphics pg (picture);

@@ -19,9 +19,10 @@ public:
     /** True when the picture holds a drawing of w × h units at `scale` pixels a unit. */
     bool holds (int w, int h, float scale) const;
 
-    /** Draws `draw` into a transparent ARGB picture of w × h units at `scale` pixels a unit
-        (its size rounded up to whole pixels) and keeps it. An empty size keeps nothing. */
-    void make (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw);
+    /** Draws `draw` into a picture of w × h units at `scale` pixels a unit (its size rounded up
+        to whole pixels) and keeps it: a transparent ARGB one, or for a drawing that covers all of
+        its area, an RGB one (copied rather than blended). An empty size keeps nothing. */
+    void make (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw, bool opaque = false);
 
     /** Draws the picture with its top left at the context's origin, one picture pixel to one
         device pixel (no filtering), fully opaque whatever the context's colour. */

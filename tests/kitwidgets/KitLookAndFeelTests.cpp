@@ -417,7 +417,11 @@ TEST (KitLookAndFeel, TooltipFromItsPictureLooksLikeTheTooltipDrawnDirectly)
         {
             const int w = bounds.getWidth(), h = bounds.getHeight();
             const auto kept = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g) { lf.drawTooltip (g, displayTip, w, h); });
-            const auto again = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g) { lf.drawTooltip (g, displayTip, w, h); });
+            const auto again = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.3f));  // whatever colour the context holds
+                lf.drawTooltip (g, displayTip, w, h);
+            });
             const auto direct = tooltipOnBackground (format, w, h, scale, [&] (juce::Graphics& g) { lf.drawTooltipDirectly (g, displayTip, w, h); });
             const auto background = kittest::busyBackground (format, direct.getWidth(), direct.getHeight());
             ASSERT_GT (kittest::maxChannelDifference (direct, background), 100) << "the tooltip draws something";
