@@ -11,22 +11,15 @@
 #include "kit/KitLookAndFeel.h"
 #include "kit/LedMeter.h"
 
+#include "BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-template <typename Work>
-double timed (Work&& work)
-{
-    const auto t0 = Clock::now();
-    work();
-    return std::chrono::duration<double> (Clock::now() - t0).count();
-}
+using benchtiming::timed;
 
 const char* const displayTip =
     "THE SPECTRUM\nThe filled trace is the average (SPEED), the thin white line the highest level each "

@@ -8,21 +8,14 @@
 #include "editor/EmbeddedResource.h"
 #include "editor/LogoView.h"
 
+#include "BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-template <typename Work>
-double timed (Work&& work)
-{
-    const auto t0 = Clock::now();
-    work();
-    return std::chrono::duration<double> (Clock::now() - t0).count();
-}
+using benchtiming::timed;
 } // namespace
 
 static void BM_LogoPaint (benchmark::State& state)
