@@ -1,6 +1,10 @@
 // A drawing kept as a picture at the pixel scale of the context it is shown in. A widget that is
 // painted again with nothing of its own changed (something beneath it or beside it repainted)
 // then copies pixels instead of filling paths and glyphs again. Message thread only.
+//
+// The picture is kept in up to three pieces: the longest run of rows the drawing covers fully
+// (an RGB picture, copied into the target rather than blended) and the rows above and below it
+// (ARGB, blended). A drawing with rounded corners keeps only its corner rows for blending.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -19,10 +23,9 @@ public:
     /** True when the picture holds a drawing of w × h units at `scale` pixels a unit. */
     bool holds (int w, int h, float scale) const;
 
-    /** Draws `draw` into a picture of w × h units at `scale` pixels a unit (its size rounded up
-        to whole pixels) and keeps it: a transparent ARGB one, or for a drawing that covers all of
-        its area, an RGB one (copied rather than blended). An empty size keeps nothing. */
-    void make (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw, bool opaque = false);
+    /** Draws `draw` into a transparent picture of w × h units at `scale` pixels a unit (its size
+        rounded up to whole pixels) and keeps it. An empty size keeps nothing. */
+    void make (int w, int h, float scale, const std::function<void (juce::Graphics&)>& draw);
 
     /** Draws the picture with its top left at the context's origin, one picture pixel to one
         device pixel (no filtering), fully opaque whatever the context's colour. */
@@ -31,11 +34,9 @@ public:
     /** Drops the picture (the next holds() is false). */
     void reset();
 
-    /** The picture itself (null until made). */
-    const juce::Image& image() const { return picture; }
-
 private:
-    juce::Image picture;
+    juce::Image top, body, bottom;  // ARGB rows above the opaque run, the run (RGB), ARGB rows below
+    int bodyTop = 0, bottomTop = 0;
     int width = 0, height = 0;
     float pixelScale = 0.0f;
 };

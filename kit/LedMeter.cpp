@@ -185,7 +185,7 @@ void LedMeter::paint (juce::Graphics& g)
         levelItem = layout().texts[1];
     }
     if (! unlitLook.holds (w, h, scale))
-        unlitLook.make (w, h, scale, [this] (juce::Graphics& pg) { drawLook (pg, false); }, true);
+        unlitLook.make (w, h, scale, [this] (juce::Graphics& pg) { drawLook (pg, false); });
     unlitLook.drawAtOrigin (g);
 
     // Each row's lit dots come from the lit look, clipped at a whole unit in the gap after the
@@ -203,7 +203,7 @@ void LedMeter::paint (juce::Graphics& g)
         if (! g.clipRegionIntersects (span))
             continue;
         if (! litLook.holds (w, h, scale))
-            litLook.make (w, h, scale, [this] (juce::Graphics& pg) { drawLook (pg, true); }, true);
+            litLook.make (w, h, scale, [this] (juce::Graphics& pg) { drawLook (pg, true); });
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (span);
         litLook.drawAtOrigin (g);
