@@ -43,6 +43,12 @@ TEST (KeptPicture, EveryKindOfDrawingLooksAsDrawnDirectly)
                                     g.setColour (ink.withAlpha (0.4f)); g.fillRect (0, 20, 120, 25); } },
         { "a covered band at the bottom, a soft top", [&] (juce::Graphics& g) { g.setColour (ink.withAlpha (0.3f)); g.fillRect (0, 0, 120, 30);
                                                                                 g.setColour (ink); g.fillRect (0, 30, 120, 40); } },
+        { "soft rows above and below a covered band",
+          [&] (juce::Graphics& g) { g.setColour (ink.withAlpha (0.6f)); g.fillRect (0, 0, 120, 15); g.fillRect (0, 55, 120, 15);
+                                    g.setColour (ink); g.fillRect (0, 15, 120, 40);
+                                    g.setColour (juce::Colours::white); g.fillEllipse (20.0f, 10.0f, 12.0f, 50.0f); } },
+        { "a panel with an edge", [&] (juce::Graphics& g) { g.setColour (ink); g.fillRoundedRectangle (0.0f, 0.0f, 120.0f, 70.0f, 6.0f);
+                                                            g.setColour (juce::Colours::grey); g.drawRoundedRectangle (0.5f, 0.5f, 119.0f, 69.0f, 6.0f, 1.0f); } },
         { "a hole in every row", [&] (juce::Graphics& g) { g.setColour (ink); g.fillRect (0, 0, 60, 70); g.fillRect (61, 0, 59, 70); } },
         { "nothing", [] (juce::Graphics&) {} },
     };
