@@ -1,8 +1,8 @@
 #include "editor/SpectrumView.h"
 
-#include "editor/PictureCopy.h"
 #include "editor/SceneArt.h"
 #include "editor/SpectrumViewSpans.h"
+#include "kit/PictureCopy.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "kit/KeptPicture.h"
 
-#include "editor/PictureCopy.h"
+#include "kit/PictureCopy.h"
 
 #include <algorithm>
 #include <cmath>

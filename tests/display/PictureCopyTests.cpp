@@ -1,7 +1,7 @@
 // The direct copy of an opaque picture into a software-rendered target: the same bytes as the
 // framework's own image drawing, or nothing and a refusal.
 
-#include "editor/PictureCopy.h"
+#include "kit/PictureCopy.h"
 #include "platform/windows/PictureStore.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/PictureCopy.h"
+#include "kit/PictureCopy.h"
 
 #include <cstring>
 
