@@ -412,15 +412,23 @@ const std::vector<Tick>& steadyTicks()
     return ticks;
 }
 
+// Tick number step of the recorded steady signal played forward and back.
+const Tick& steadyTick (int64_t step)
+{
+    const auto& ticks = steadyTicks();
+    const int64_t n = (int64_t) ticks.size();
+    const int64_t phase = step % (2 * (n - 1));
+    return ticks[(size_t) (phase < n ? phase : 2 * (n - 1) - phase)];
+}
+
 // The recorded steady signal, played forward and back.
 void DisplaySteadyFrame (benchmark::State& state)
 {
     Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
-    const auto& ticks = steadyTicks();
-    const int n = (int) ticks.size();
+    const auto& first = steadyTick (0);
 
-    rig.view.set (SpectrumView::Picture (ticks[0].picture));
-    rig.view.setLights (ticks[0].lights);
+    rig.view.set (SpectrumView::Picture (first.picture));
+    rig.view.setLights (first.lights);
     rig.paintAll();
 
     int64_t step = 0;
@@ -428,8 +436,7 @@ void DisplaySteadyFrame (benchmark::State& state)
     runFrames (state, rig, [&] (SpectrumView::Picture& p) -> const SpectrumView::Lights*
     {
         ++step;
-        const int64_t phase = step % (2 * (n - 1));
-        const auto& t = ticks[(size_t) (phase < n ? phase : 2 * (n - 1) - phase)];
+        const auto& t = steadyTick (step);
         p = t.picture;
         lights = t.lights;
         return &lights;
@@ -495,12 +502,11 @@ void DisplayWorstFrame (benchmark::State& state)
 void DisplayPaintIntoWindowPicture (benchmark::State& state)
 {
     Rig rig ((float) state.range (0) / 100.0f, storeOf (state.range (1)));
-    const auto& ticks = steadyTicks();
-    const int n = (int) ticks.size();
+    const auto& first = steadyTick (0);
     auto window = juce::Image (juce::Image::ARGB, rig.target.getWidth(), rig.target.getHeight(), true);
 
-    rig.view.set (SpectrumView::Picture (ticks[0].picture));
-    rig.view.setLights (ticks[0].lights);
+    rig.view.set (SpectrumView::Picture (first.picture));
+    rig.view.setLights (first.lights);
     rig.paintAll();
 
     auto through = [&] (bool framework)
@@ -525,8 +531,7 @@ void DisplayPaintIntoWindowPicture (benchmark::State& state)
     for (auto _ : state)
     {
         ++step;
-        const int64_t phase = step % (2 * (n - 1));
-        const auto& t = ticks[(size_t) (phase < n ? phase : 2 * (n - 1) - phase)];
+        const auto& t = steadyTick (step);
         rig.view.beginBatch();
         rig.view.set (SpectrumView::Picture (t.picture));
         rig.view.setLights (t.lights);

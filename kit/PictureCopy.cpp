@@ -79,8 +79,7 @@ void copyRow (juce::uint8* dest, const juce::Image::BitmapData& out, const juce:
             {
                 juce::uint32 v;
                 std::memcpy (&v, src + 4 * i, 4);
-                const auto colour = ~((juce::uint32) 0xff << (8 * juce::PixelARGB::indexA));
-                d[i] = (v & colour) | alpha;
+                d[i] = v | alpha;
             }
             return;
         }
@@ -91,18 +90,6 @@ void copyRow (juce::uint8* dest, const juce::Image::BitmapData& out, const juce:
            #if SPCZ_WIDEN_SSSE3
             if (hasSsse3())
                 i = widenFour (d, src, width);
-           #endif
-           #if JUCE_LITTLE_ENDIAN
-            // Four pixels from three words: 12 bytes b g r b | g r b g | r b g r.
-            for (; i + 4 <= width; i += 4)
-            {
-                juce::uint32 w[3];
-                std::memcpy (w, src + 3 * i, 12);
-                d[i] = w[0] | alpha;
-                d[i + 1] = (w[0] >> 24) | (w[1] << 8) | alpha;
-                d[i + 2] = (w[1] >> 16) | (w[2] << 16) | alpha;
-                d[i + 3] = (w[2] >> 8) | alpha;
-            }
            #endif
             for (; i < width; ++i)
             {
