@@ -155,10 +155,23 @@ TEST_F (UndoHistoryTest, ShortSnapshotsApplyToLeadingParametersAndLongOnesIgnore
     EXPECT_FLOAT_EQ (plain (p, "tilt"), 0.0f);
     EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);
 
+    // Every leading value differs from what the parameter holds, so each one must land on
+    // its own parameter; the surplus must neither stop that nor reach anything.
+    const auto before = values (p);
     auto longOne = p.undo.capture();
-    longOne.values.resize (20, 1.0f);
+    for (auto& v : longOne.values)
+        v = v < 0.5f ? 1.0f : 0.0f;
+    const auto leading = longOne.values;
+    longOne.values.resize (20, 0.5f);
     p.undo.apply (longOne);
-    EXPECT_FLOAT_EQ (plain (p, "tilt"), 0.0f);
+
+    const auto after = values (p);
+    ASSERT_EQ (after.size(), leading.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_NE (after[i], before[i]) << i;
+        EXPECT_FLOAT_EQ (after[i], leading[i]) << i;
+    }
 }
 
 TEST_F (UndoHistoryTest, ClearForgetsEverything)
