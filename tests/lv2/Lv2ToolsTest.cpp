@@ -118,6 +118,41 @@ TEST (Lv2Tools, Lv2infoShowsThePortsTheFifteenPresetsAndTheSidechain)
     EXPECT_NE (info.head.find ("buf-size#boundedBlockLength"), std::string::npos);
 }
 
+// Hosts list the audio ports by name: each says its bus and channel, as the VST3's buses do, while
+// the symbols that sessions store stay the framework's.
+TEST (Lv2Tools, Lv2infoNamesTheAudioPortsByBusAndChannel)
+{
+    const auto r = run ({ "lv2info", uri }, lv2Path());
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto info = parse (r.output);
+    const std::pair<const char*, const char*> names[] = {
+        { "audio_in_1", "Input L" },     { "audio_in_2", "Input R" },
+        { "audio_in_3", "Sidechain L" }, { "audio_in_4", "Sidechain R" },
+        { "audio_out_1", "Output L" },   { "audio_out_2", "Output R" },
+    };
+    for (const auto& [symbol, name] : names)
+    {
+        const auto it = info.ports.find (symbol);
+        ASSERT_NE (it, info.ports.end()) << symbol;
+        std::string shown;
+        std::istringstream lines (it->second);
+        for (std::string line; std::getline (lines, line);)
+            if (const auto at = line.find ("Name:"); at != std::string::npos)
+                shown = line.substr (line.find_first_not_of (" \t", at + 5));
+        EXPECT_EQ (shown, name) << symbol;
+    }
+}
+
+// With the LV2 core description in the path (as every host has it), lilv files the plug-in under
+// its class: an analyser, not the bare "Plugin".
+TEST (Lv2Tools, Lv2infoFilesThePluginAsAnAnalyser)
+{
+    ASSERT_TRUE (std::filesystem::exists ("/usr/lib/lv2/core.lv2/manifest.ttl")) << "lv2-dev installs the core description";
+    const auto r = run ({ "lv2info", uri }, { { "LV2_PATH", std::string (SPCZ_LV2_PATH) + ":/usr/lib/lv2" } });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_NE (parse (r.output).head.find ("\tClass:             Analyser Plugin\n"), std::string::npos) << r.output;
+}
+
 // The maintainer has no address or website: no line may show the description file as one.
 TEST (Lv2Tools, Lv2infoShowsNoDescriptionFileAsTheAuthorsAddress)
 {

@@ -6,6 +6,11 @@
 //  - the ports of every input group other than the main input get lv2:isSideChain, so hosts offer
 //    them as a sidechain rather than as more main inputs;
 //  - every port group gets an rdfs:label beside its lv2:name, the property hosts read for it;
+//  - each audio port is named after its group and channel ("Input L", "Sidechain R", "Output L")
+//    in place of the framework's "Audio In 3" or "Audio Out 1", so hosts show what the VST3 shows;
+//    the port symbols, which hosts store in their sessions, stay as they are;
+//  - the plug-in's class gets lv2:AnalyserPlugin beside lv2:Plugin, so hosts file it as an
+//    analyser;
 //  - a maintainer homepage or mailbox written as the empty IRI <> (no website or address given)
 //    is dropped: it resolves to the description file itself, which hosts then show as the
 //    author's address.
@@ -19,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -28,7 +34,7 @@
 
 namespace
 {
-const std::string marker = "# Scale points, sidechain marks, group labels and maintainer addresses mended by the build.";
+const std::string marker = "# Scale points, sidechain marks, group labels, port names, class and maintainer addresses mended by the build.";
 
 std::optional<double> numberAfter (const std::string& line, const std::string& key)
 {
@@ -103,10 +109,100 @@ void mendScalePoints (std::vector<std::string>& lines, size_t first, size_t last
     ++mended;
 }
 
+// The channel a port's lv2:designation names within its group ("L", "R", "C", ...), or empty.
+std::string channelOf (const std::string& designation)
+{
+    static const std::vector<std::pair<std::string, std::string>> channels {
+        { "left", "L" }, { "right", "R" }, { "center", "C" }, { "side", "S" }, { "lowFrequencyEffects", "LFE" }
+    };
+    for (const auto& [fragment, name] : channels)
+        if (designation == fragment)
+            return name;
+    return {};
+}
+
+// Renames every audio port after its group and channel: "<group name> <channel>", or the port's
+// position in its group ("Input 2") when its designation names no channel. Only the lv2:name lines
+// change. Returns how many ports were named.
+int nameAudioPorts (std::vector<std::string>& lines, const std::map<std::string, std::string>& groupNames)
+{
+    const std::regex open ("\\[\\s*$"), close ("^\\s*\\]");
+    const std::regex nameLine ("^(\\s*lv2:name\\s+)\"[^\"]*\"(\\s*;\\s*)$");
+    const std::regex groupLine ("^\\s*pg:group\\s+plug:(\\S+)\\s*;\\s*$");
+    const std::regex designationLine ("^\\s*lv2:designation\\s+<http://lv2plug.in/ns/ext/port-groups#(\\w+)>\\s*;\\s*$");
+    std::map<std::string, int> positions;
+    int named = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].find ("lv2:port") == std::string::npos && lines[i].find ("] , [") == std::string::npos)
+            continue;
+        if (! std::regex_search (lines[i], open))
+            continue;
+        size_t end = i + 1;
+        while (end < lines.size() && ! std::regex_search (lines[end], close))
+            ++end;
+        if (end == lines.size())
+            throw Failure { "an unterminated port: " + lines[i] };
+
+        bool audio = false;
+        std::optional<size_t> name;
+        std::string group, channel;
+        for (size_t j = i + 1; j < end; ++j)
+        {
+            std::smatch m;
+            audio = audio || lines[j].find ("lv2:AudioPort") != std::string::npos;
+            if (std::regex_match (lines[j], nameLine))
+                name = j;
+            else if (std::regex_match (lines[j], m, groupLine))
+                group = m[1].str();
+            else if (std::regex_match (lines[j], m, designationLine))
+                channel = channelOf (m[1].str());
+        }
+        if (audio)
+        {
+            const auto it = groupNames.find (group);
+            if (! name || it == groupNames.end())
+                throw Failure { "an audio port without a name or outside every named port group: " + lines[i + 1] };
+            const int position = ++positions[group];
+            std::smatch m;
+            std::regex_match (lines[*name], m, nameLine);
+            lines[*name] = m[1].str() + "\"" + it->second + " " + (channel.empty() ? std::to_string (position) : channel)
+                           + "\"" + m[2].str();
+            ++named;
+        }
+        i = end - 1;  // the closing line may open the next port ("] , [")
+    }
+    if (named == 0)
+        throw Failure { "no audio ports" };
+    return named;
+}
+
+// The plug-in subject's "a lv2:Plugin ;" becomes "a lv2:Plugin , lv2:AnalyserPlugin ;".
+void addAnalyserClass (std::vector<std::string>& lines)
+{
+    const std::regex classLine ("^(\\s*a\\s+lv2:Plugin)(\\s*;\\s*)$");
+    int found = 0;
+    for (auto& line : lines)
+    {
+        std::smatch m;
+        if (std::regex_match (line, m, classLine))
+        {
+            line = m[1].str() + " , lv2:AnalyserPlugin" + m[2].str();
+            ++found;
+        }
+    }
+    if (found != 1)
+        throw Failure { "not exactly one plug-in class line (\"a lv2:Plugin ;\")" };
+}
+
 std::string mend (const std::string& text)
 {
     if (text.find (marker) != std::string::npos)
         return text;
+    // A description mended by an earlier version of this step has plain scale points already and
+    // cannot be mended again: the framework's helper has to write it afresh (relink the LV2 module).
+    if (std::regex_search (text.substr (0, text.find ('\n')), std::regex ("^# .* mended by the build\\.$")))
+        throw Failure { "mended by an earlier version of this step; rebuild the LV2 target so the description is written afresh" };
 
     std::vector<std::string> lines;
     {
@@ -119,6 +215,7 @@ std::string mend (const std::string& text)
     int parameters = 0;
     std::set<std::string> inputGroups;
     std::vector<std::pair<size_t, std::string>> groupLabels;
+    std::map<std::string, std::string> groupNames;  // id -> its lv2:name, without the quotes
     const std::regex subject ("^plug:(\\S+)\\s*$");
     const std::regex groupName ("^(\\s*)lv2:name\\s+(\"[^\"]*\")\\s*;\\s*$");
     for (size_t i = 0; i < lines.size(); ++i)
@@ -142,7 +239,10 @@ std::string mend (const std::string& text)
                 inputGroups.insert (id);
             for (size_t j = i + 1; j <= end; ++j)
                 if (std::regex_match (lines[j], m, groupName))
+                {
                     groupLabels.emplace_back (j, m[1].str() + "rdfs:label " + m[2].str() + " ;");
+                    groupNames[id] = m[2].str().substr (1, m[2].str().size() - 2);
+                }
         }
         i = end;
     }
@@ -170,6 +270,9 @@ std::string mend (const std::string& text)
         ++sidechainPorts;
     }
 
+    const int namedPorts = nameAudioPorts (lines, groupNames);
+    addAnalyserClass (lines);
+
     const std::regex emptyAddress ("^\\s*foaf:(homepage|mbox)\\s+<>\\s*;\\s*$");
     std::ostringstream out;
     out << marker << "\n";
@@ -182,7 +285,8 @@ std::string mend (const std::string& text)
                 out << line << "\n";
     }
     std::cout << "lv2ttl: " << parameters << " parameters with plain scale points, " << sidechainPorts
-              << " sidechain ports, " << groupLabels.size() << " group labels\n";
+              << " sidechain ports, " << groupLabels.size() << " group labels, " << namedPorts
+              << " audio ports named, class lv2:AnalyserPlugin\n";
     return out.str();
 }
 } // namespace
