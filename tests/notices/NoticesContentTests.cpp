@@ -1,6 +1,6 @@
 // The notices text against the build: every library the plug-in's binaries link has its
 // section, no section names a library they do not link, and the JUCE section names the modules
-// the shared code really compiles in.
+// the shared code really compiles in; every licence file a section cites is carried in full.
 #include "update/NoticesOverlay.h"
 
 #include <gtest/gtest.h>
@@ -287,4 +287,120 @@ TEST_F (NoticesText, EachLinkedLibraryQuotesItsPackagesCopyrightFile)
                         break;
                     }
             }
+}
+
+namespace
+{
+const juce::String commonLicenses = "/usr/share/common-licenses/";
+
+// The licence files the sections cite by their path on a Debian system, in the order cited.
+juce::StringArray citedLicenceFiles (const Notices& n)
+{
+    juce::StringArray cited;
+    for (const auto& s : n.sections)
+    {
+        if (s.name == "Licence texts")
+            continue;
+        for (const auto& line : s.lines)
+            for (auto rest = line.fromFirstOccurrenceOf (commonLicenses, false, false); rest.isNotEmpty();
+                 rest = rest.fromFirstOccurrenceOf (commonLicenses, false, false))
+            {
+                auto name = rest.initialSectionContainingOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+_.-");
+                while (name.endsWithChar ('.'))
+                    name = name.dropLastCharacters (1);
+                cited.addIfNotAlreadyThere (name);
+            }
+    }
+    return cited;
+}
+
+int occurrences (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+    for (int at = text.indexOf (part); at >= 0; at = text.indexOf (at + part.length(), part))
+        ++count;
+    return count;
+}
+
+juce::String runGenerator (const juce::File& licenceFolder, const juce::File& out, int& exitCode)
+{
+    juce::StringArray command { SPCZ_PYTHON, SPCZ_NOTICES_GENERATOR, "--archive", SPCZ_SHARED_ARCHIVE,
+                                "--compiler", SPCZ_CXX_COMPILER, "--juce-modules", SPCZ_JUCE_MODULES,
+                                "--fonts", SPCZ_FONT_PACKAGE, "--common-licenses", licenceFolder.getFullPathName(),
+                                "--out", out.getFullPathName() };
+    for (const auto& format : juce::StringArray::fromTokens (SPCZ_NOTICES_FORMATS, ",", ""))
+        command.addArray ({ "--format", format });
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        exitCode = -1;
+        return "could not start " + command.joinIntoString (" ");
+    }
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    exitCode = (int) process.getExitCode();
+    return output;
+}
+} // namespace
+
+// The GPL, LGPL and the other licences the copyright files refer to by their Debian path must
+// travel with the plug-in: each cited file's whole text is in the notices, once.
+TEST_F (NoticesText, CarriesTheFullTextOfEveryCitedLicenceFileOnce)
+{
+    const auto cited = citedLicenceFiles (notices);
+    ASSERT_FALSE (cited.isEmpty()) << "the linked libraries' copyright files cite common licences";
+
+    const auto* texts = sectionCalled (notices, "Licence texts");
+    ASSERT_NE (texts, nullptr);
+    EXPECT_EQ (&notices.sections.back(), texts) << "the licence texts come last";
+    const auto body = withoutTrailingSpace (bodyText (*texts));
+    const auto whole = withoutTrailingSpace (talmnotices::Overlay::noticesText());
+
+    for (const auto& name : cited)
+    {
+        const juce::File file (commonLicenses + name);
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        const auto licence = withoutTrailingSpace (file.loadFileAsString());
+        ASSERT_GT (licence.length(), 1000) << name;
+        EXPECT_TRUE (body.contains (licence)) << name << " is cited but its text is not carried";
+        EXPECT_EQ (occurrences (whole, licence), 1) << name;
+        EXPECT_TRUE (texts->licence.contains (name)) << name;
+    }
+}
+
+// A cited licence file the build cannot read fails the build instead of leaving a reference to a
+// file the user's machine does not have.
+TEST (NoticesGenerator, FailsWhenACitedLicenceFileIsMissing)
+{
+    const auto cited = citedLicenceFiles (parse (talmnotices::Overlay::noticesText()));
+    ASSERT_FALSE (cited.isEmpty());
+
+    const auto folder = juce::File::createTempFile ("licences");
+    ASSERT_TRUE (folder.createDirectory());
+    for (const auto& f : juce::File (commonLicenses).findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (f.copyFileTo (folder.getChildFile (f.getFileName())));
+
+    // With every file there the generator writes the notices the build embedded.
+    const auto out = folder.getSiblingFile (folder.getFileName() + "-notices.txt");
+    int exitCode = 0;
+    auto output = runGenerator (folder, out, exitCode);
+    ASSERT_EQ (exitCode, 0) << output;
+    EXPECT_EQ (out.loadFileAsString(), talmnotices::Overlay::noticesText());
+
+    // The first and the last cited file missing: the run fails, names the file and writes nothing.
+    for (const auto& name : { cited[0], cited[cited.size() - 1] })
+    {
+        SCOPED_TRACE (name.toStdString());
+        ASSERT_TRUE (out.deleteFile());
+        const auto aside = folder.getSiblingFile (name + "-aside");
+        ASSERT_TRUE (folder.getChildFile (name).moveFileTo (aside));
+        output = runGenerator (folder, out, exitCode);
+        EXPECT_NE (exitCode, 0) << output;
+        EXPECT_TRUE (output.contains (commonLicenses + name)) << output;
+        EXPECT_FALSE (out.exists());
+        ASSERT_TRUE (aside.moveFileTo (folder.getChildFile (name)));
+        ASSERT_TRUE (out.replaceWithText ("placeholder"));
+    }
+    out.deleteFile();
+    folder.deleteRecursively();
 }

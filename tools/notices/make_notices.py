@@ -12,6 +12,11 @@ Debian package with dpkg; the notices are that package's /usr/share/doc/<package
 the Debian packaging's own entries left out. The typeface's notice is the font package's
 LICENSE_FONT.
 
+Debian's copyright files refer to the full text of common licences by their path in
+/usr/share/common-licenses, which only a Debian system has: every licence file a section cites is
+appended once, in a last section, read from that folder (--common-licenses) at build time. A
+citation of a file the folder does not hold, or of the folder without a file name, fails the run.
+
 With --table it also writes the resource table that embeds the text (namespace TalmNoticesData:
 namedResourceList, originalFilenames, getNamedResource, getNamedResourceOriginalFilename), the
 same kind of table as the framework's binary resources. Both files are only rewritten when they
@@ -339,10 +344,62 @@ def linked_sections(args, undefined):
     return sections
 
 
+COMMON_LICENSES = "/usr/share/common-licenses"
+CITATION = re.compile(re.escape(COMMON_LICENSES) + r"/([A-Za-z0-9][A-Za-z0-9+_.-]*[A-Za-z0-9+])")
+
+
+def cited_licences(sections):
+    """The licence files the sections cite, in the order of their first citation."""
+    cited = []
+    for s in sections:
+        for line in s.lines:
+            for m in CITATION.finditer(line):
+                if m.group(1) not in cited:
+                    cited.append(m.group(1))
+            rest = CITATION.sub("", line)
+            if "common-licenses" in rest:
+                raise SystemExit(f"make_notices: the {s.name} section cites a common licence without naming "
+                                 f"its file, so its text cannot be added: {line.strip()}")
+    return cited
+
+
+def licence_texts_section(sections, folder):
+    """The full text of every cited licence file, each once (names that are links to the same file,
+    as GPL to GPL-3, share one text); None when nothing is cited."""
+    cited = cited_licences(sections)
+    if not cited:
+        return None
+    texts = []  # (real path, [cited names], text)
+    for name in cited:
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path):
+            raise SystemExit(f"make_notices: the notices cite {COMMON_LICENSES}/{name}, but {path} does not "
+                             "exist: its text cannot be added")
+        real = os.path.realpath(path)
+        for t in texts:
+            if t[0] == real:
+                t[1].append(name)
+                break
+        else:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                texts.append((real, [name], f.read()))
+
+    lines = wrap("The sections above quote Debian's copyright files, which refer to the full text of "
+                 "these licences in " + COMMON_LICENSES + " on a Debian system. Those texts follow, "
+                 "each once.") + [""]
+    for _, names, text in texts:
+        lines += ["-- " + " = ".join(COMMON_LICENSES + "/" + n for n in names) + " --", ""]
+        lines += trim(text.split("\n")) + [""]
+    return Section("Licence texts", join_words(n for _, names, _ in texts for n in names), lines)
+
+
 def document(args):
     members, defined, undefined, with_code = read_archive(args.archive)
     sections = [juce_section(args, members, defined, with_code), font_section(args)]
     sections += linked_sections(args, undefined)
+    texts = licence_texts_section(sections, args.common_licenses)
+    if texts is not None:
+        sections.append(texts)
 
     out = [args.product + " -- third-party notices", "",
            args.product + " includes the software and the typeface listed below. Their licences",
@@ -435,6 +492,8 @@ def main():
     parser.add_argument("--juce-modules", required=True, help="the JUCE modules folder")
     parser.add_argument("--juce-package", default="juce-modules-source")
     parser.add_argument("--fonts", required=True, help="the DM Sans font package folder")
+    parser.add_argument("--common-licenses", default=COMMON_LICENSES,
+                        help="where the cited licence files are read from")
     parser.add_argument("--product", default="Veyrant Spectrum Analyzer")
     parser.add_argument("--out", required=True, help="the notices text")
     parser.add_argument("--table", help="the resource table's C++ source")
