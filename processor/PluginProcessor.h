@@ -48,6 +48,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     // setStateInformation's work: false when the state was refused, which changes nothing.
     bool restoreHostState (const void* data, int sizeInBytes);
+
+    // The IDs of the parameters, in parameter order.
+    juce::StringArray parameterIds() const;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Message thread: the editor's hand-over operations.

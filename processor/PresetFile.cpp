@@ -2,6 +2,7 @@
 #include "processor/FileReplace.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SafeXml.h"
+#include "processor/XmlText.h"
 
 #include <string_view>
 
@@ -41,6 +42,46 @@ namespace
     {
         const auto t = text.trim();
         return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE");
+    }
+
+    // The tests that the text of a preset passes, once read: well-formed and complete XML of
+    // this product with usable settings.
+    SPCZPresetFile::Outcome examine (const juce::File& file, const juce::MemoryBlock& data,
+                                     std::unique_ptr<juce::XmlElement>* xmlOut)
+    {
+        const juce::String product (SPCZProduct::name);
+        const auto damaged = " is damaged or incomplete, so it was not loaded.";
+
+        spcz::safexml::Limits limits;
+        limits.maxBytes = (size_t) SPCZPresetFile::maxBytes;
+        auto root = spcz::safexml::parse (data.getData(), data.getSize(), limits);
+
+        if (root == nullptr || ! endsWithRoot (data, *root))
+            return refused (file, damaged);
+
+        const auto productAttr = root->getStringAttribute ("product");
+
+        if (! root->hasTagName (productKey) || ! (productAttr.isEmpty() || productAttr == productKey))
+        {
+            const auto n = root->hasAttribute ("productName") ? root->getStringAttribute ("productName")
+                                                              : productAttr;
+            return refused (file, n.isNotEmpty() ? " is a preset for " + n + ", so it was not loaded."
+                                                 : " is not a " + product + " preset, so it was not loaded.");
+        }
+
+        bool usable = false;
+
+        for (auto* child : root->getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id").isNotEmpty() && isPlainNumber (child->getStringAttribute ("value")))
+                usable = true;
+
+        if (! usable)
+            return refused (file, " has no " + product + " settings in it, so it was not loaded.");
+
+        if (xmlOut != nullptr)
+            *xmlOut = std::move (root);
+
+        return { true, {}, file };
     }
 }
 
@@ -113,7 +154,9 @@ SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const ju
         return out;
     }
 
-    const auto name = target.getFileNameWithoutExtension();
+    // The file keeps the name it was given; the name that the preset and the processor carry is
+    // the one the files and states can hold.
+    const auto name = spcz::xmltext::cleaned (target.getFileNameWithoutExtension());
     xml->setAttribute ("product", productKey);
     xml->setAttribute ("productName", SPCZProduct::name);
     xml->setAttribute ("presetFormat", 1);
@@ -137,12 +180,21 @@ SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const ju
         return out;
     }
 
-    const auto written = spcz::files::replaceContents (target, text.getData(), text.getDataSize());
+    // Nor is anything that it would refuse for another reason.
+    const juce::MemoryBlock written (text.getData(), text.getDataSize());
 
-    if (! written.ok)
+    if (! examine (target, written, nullptr).ok)
+    {
+        out.message = "The settings could not be written in a form that loads again, so the preset was not saved.";
+        return out;
+    }
+
+    const auto replaced = spcz::files::replaceContents (target, text.getData(), text.getDataSize());
+
+    if (! replaced.ok)
     {
         out.message = "The preset could not be written to " + target.getFullPathName() + ". "
-                      + (spcz::files::isDiskFull (written.error)
+                      + (spcz::files::isDiskFull (replaced.error)
                              ? "The disk is full; free some space and try again."
                              : "Check that the folder is not read-only.");
         return out;
@@ -195,38 +247,7 @@ SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::uniq
     if ((juce::int64) data.getSize() > maxBytes)
         return refused (file, " is too large to be a preset, so it was not loaded.");
 
-    const auto damaged = " is damaged or incomplete, so it was not loaded.";
-
-    spcz::safexml::Limits limits;
-    limits.maxBytes = (size_t) maxBytes;
-    auto root = spcz::safexml::parse (data.getData(), data.getSize(), limits);
-
-    if (root == nullptr || ! endsWithRoot (data, *root))
-        return refused (file, damaged);
-
-    const auto productAttr = root->getStringAttribute ("product");
-
-    if (! root->hasTagName (productKey) || ! (productAttr.isEmpty() || productAttr == productKey))
-    {
-        const auto n = root->hasAttribute ("productName") ? root->getStringAttribute ("productName")
-                                                          : productAttr;
-        return refused (file, n.isNotEmpty() ? " is a preset for " + n + ", so it was not loaded."
-                                             : " is not a " + product + " preset, so it was not loaded.");
-    }
-
-    bool usable = false;
-
-    for (auto* child : root->getChildWithTagNameIterator ("PARAM"))
-        if (child->getStringAttribute ("id").isNotEmpty() && isPlainNumber (child->getStringAttribute ("value")))
-            usable = true;
-
-    if (! usable)
-        return refused (file, " has no " + product + " settings in it, so it was not loaded.");
-
-    if (xmlOut != nullptr)
-        *xmlOut = std::move (root);
-
-    return { true, {}, file };
+    return examine (file, data, xmlOut);
 }
 
 SPCZPresetFile::Outcome SPCZPresetFile::load (SPCZProcessor& processor, const juce::File& file)

@@ -5,6 +5,7 @@
 #include "processor/Presets.h"
 #include "processor/StateFormat.h"
 #include "processor/StrictNumbers.h"
+#include "processor/XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -122,7 +123,7 @@ void SPCZProcessor::applyPresetTag (const juce::String& tag)
 {
     if (tag.startsWith ("user:"))
     {
-        userPresetName = tag.fromFirstOccurrenceOf ("user:", false, false);
+        userPresetName = spcz::xmltext::cleaned (tag.fromFirstOccurrenceOf ("user:", false, false));
     }
     else if (tag.startsWith ("program:"))
     {
@@ -283,10 +284,38 @@ void SPCZProcessor::getStateInformation (juce::MemoryBlock& dest)
     }
 
     state.setProperty (programId, currentProgram.load(), nullptr);
-    state.appendChild (writeCompare(), nullptr);
+    auto compare = writeCompare();
+    state.appendChild (compare, nullptr);
+
+    // A state is handed to the host only when the reader takes it back. Should the whole state
+    // not pass, the settings and both slots are kept without the mappings and the other slot's
+    // preset name (the only texts in it that are not numbers or parameter IDs) rather than lost.
+    const auto ids = parameterIds();
+    const auto readable = [&ids] (const juce::MemoryBlock& block)
+    {
+        return spcz::hoststate::read (block.getData(), (int) block.getSize(), ids).isValid();
+    };
+
+    juce::MemoryBlock written;
 
     if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, dest);
+        copyXmlToBinary (*xml, written);
+
+    if (! readable (written))
+    {
+        jassertfalse;
+        state.removeChild (state.getChildWithName (MidiLearnManager::mappingsType), nullptr);
+        compare.getChildWithName (otherType).removeProperty ("preset", nullptr);
+        written.reset();
+
+        if (auto xml = state.createXml())
+            copyXmlToBinary (*xml, written);
+
+        if (! readable (written))
+            return;
+    }
+
+    dest = std::move (written);
 }
 
 void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -294,12 +323,18 @@ void SPCZProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoreHostState (data, sizeInBytes);
 }
 
-bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
+juce::StringArray SPCZProcessor::parameterIds() const
 {
     juce::StringArray ids;
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             ids.add (withId->getParameterID());
+    return ids;
+}
+
+bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
+    const auto ids = parameterIds();
 
     // Only what the format defines, numbers already read; nothing is touched when it is refused.
     auto tree = spcz::hoststate::read (data, sizeInBytes, ids);
@@ -425,6 +460,7 @@ bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
 
     const auto program = storedInt (tree.getProperty (programId), 0);
     currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
-    userPresetName = name;
+    // The name of a file, which need not be UTF-8 or hold only what the states can carry.
+    userPresetName = spcz::xmltext::cleaned (name);
     return true;
 }

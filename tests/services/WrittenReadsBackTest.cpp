@@ -1,0 +1,344 @@
+// What the plug-in writes, it reads back: names that came from files or hosts, and any number of
+// MIDI mappings the state can hold, give a preset file and a host state that load again and
+// write the same bytes again.
+#include "tests/support/ServicesTestUtil.h"
+#include "processor/HostStateReader.h"
+#include "processor/PresetFile.h"
+#include "processor/SafeXml.h"
+#include "processor/XmlText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+using namespace servicestest;
+
+namespace
+{
+using Mappings = std::vector<MidiLearnManager::Mapping>;
+
+// A string holding these bytes as they are, UTF-8 or not (as a file name on disk may).
+juce::String bytes (const std::string& b)
+{
+    return juce::String::fromUTF8 (b.data(), (int) b.size());
+}
+
+std::string bytesOf (const juce::String& s)
+{
+    return std::string (s.toRawUTF8());
+}
+
+juce::String chars (std::initializer_list<juce::juce_wchar> cs)
+{
+    juce::String s;
+    for (auto c : cs)
+        s += juce::String::charToString (c);
+    return s;
+}
+
+const juce::String fffd = chars ({ 0xfffd });
+
+std::string hex (const juce::String& s)
+{
+    std::string out;
+    for (auto c : bytesOf (s))
+        out += juce::String::toHexString ((int) (unsigned char) c).paddedLeft ('0', 2).toStdString() + " ";
+    return out;
+}
+
+juce::MemoryBlock readAll (const juce::File& f)
+{
+    juce::MemoryBlock m;
+    f.loadFileAsData (m);
+    return m;
+}
+
+// Writes a file whose name is exactly these bytes, the way any program on the system may.
+juce::File fileNamed (const juce::File& dir, const juce::String& name, const std::string& content)
+{
+    const auto path = bytesOf (dir.getFullPathName()) + "/" + bytesOf (name);
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE (fd, 0) << hex (name);
+    if (fd >= 0)
+    {
+        EXPECT_EQ (::write (fd, content.data(), content.size()), (ssize_t) content.size());
+        ::close (fd);
+    }
+    return juce::File (bytes (path));
+}
+
+const std::string handMadePreset =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SpectrumAnalyzer program=\"3\" product=\"SpectrumAnalyzer\">\n"
+    "  <PARAM id=\"tilt\" value=\"1.5\"/>\n"
+    "  <PARAM id=\"speed\" value=\"2.5\"/>\n"
+    "</SpectrumAnalyzer>\n";
+
+// The processor's state with its mappings replaced by these, as a host would hand it back.
+juce::MemoryBlock stateWithMappings (SPCZProcessor& p, const Mappings& maps)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
+    xml->deleteAllChildElementsWithTagName ("MIDI_MAPPINGS");
+    auto* list = new juce::XmlElement ("MIDI_MAPPINGS");
+    for (const auto& m : maps)
+    {
+        auto* e = list->createNewChildElement ("MAP");
+        e->setAttribute ("cc", m.cc);
+        e->setAttribute ("ch", m.channel);
+        e->setAttribute ("param", m.paramID);
+    }
+    xml->insertChildElement (list, 0);
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary (*xml, m);
+    return m;
+}
+
+const char* const ids[] = { "tilt", "speed", "range", "resolution", "source", "peak", "ref", "bypass" };
+
+// Every controller on every channel, each driving a parameter.
+Mappings everyController()
+{
+    Mappings maps;
+    for (int ch = 1; ch <= 16; ++ch)
+        for (int cc = 0; cc < 128; ++cc)
+            maps.push_back ({ cc, ch, ids[(size_t) (cc + ch) % 8] });
+    return maps;
+}
+
+// As many mappings as a state holds, half of them out of range (they drive nothing).
+Mappings halfOutOfRange()
+{
+    auto maps = everyController();
+    for (size_t i = 0; i < maps.size(); i += 2)
+        maps[i].cc += 200;
+    maps[1].channel = 17;
+    maps[3].channel = 0;
+    maps[5].cc = -1;
+    return maps;
+}
+} // namespace
+
+// The rule for names: bytes read as UTF-8 (a surrogate as one character); a character that XML
+// 1.0 cannot carry, and each maximal run of bytes that is not UTF-8, becomes one U+FFFD; the rest
+// stays. What comes out passes the framework's writer and the parser unchanged.
+TEST (NameCleaning, TheRule)
+{
+    struct Case { const char* what; juce::String in, out; };
+    std::vector<Case> cases = {
+        { "plain", "Kick check", "Kick check" },
+        { "empty", "", "" },
+        { "tab, line feed and carriage return stay", "a\tb\nc\rd", "a\tb\nc\rd" },
+        { "U+0001", bytes ("a\x01" "b"), "a" + fffd + "b" },
+        { "U+001F", bytes ("a\x1f" "b"), "a" + fffd + "b" },
+        { "U+007F and a C1 control stay", chars ({ 'a', 0x7f, 0x85, 'b' }), chars ({ 'a', 0x7f, 0x85, 'b' }) },
+        { "U+FFFE", chars ({ 'a', 0xfffe, 'b' }), "a" + fffd + "b" },
+        { "U+FFFF", chars ({ 0xffff }), fffd },
+        { "U+FFFD stays", fffd, fffd },
+        { "a lone high surrogate, as a string from UTF-16 or UTF-32 holds it", chars ({ 'a', 0xd800, 'b' }), "a" + fffd + "b" },
+        { "a lone low surrogate", chars ({ 0xdfff }), fffd },
+        { "a surrogate pair written as two characters", chars ({ 0xd83d, 0xde00 }), fffd + fffd },
+        { "4-byte UTF-8 stays", chars ({ 0x1f600, ' ', 0x10ffff, 0x1fffe }), chars ({ 0x1f600, ' ', 0x10ffff, 0x1fffe }) },
+        { "Latin-1 bytes", bytes ("caf\xe9"), "caf" + fffd },
+        { "Latin-1 bytes before more text", bytes ("caf\xe9 au lait"), "caf" + fffd + " au lait" },
+        { "a lone continuation byte", bytes ("a\x80" "b"), "a" + fffd + "b" },
+        { "0xFF", bytes ("\xff"), fffd },
+        { "a 4-byte sequence cut short is one run", bytes ("\xf0\x9f\x98" "a"), fffd + "a" },
+        { "a 2-byte sequence cut off at the end", bytes ("a\xc3"), "a" + fffd },
+        { "an overlong slash", bytes ("\xc0\xaf"), fffd + fffd },
+        { "above U+10FFFF", bytes ("\xf4\x90\x80\x80"), fffd + fffd + fffd + fffd },
+    };
+
+    juce::String everyControl, everyControlCleaned;
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+    {
+        everyControl += juce::String::charToString (c);
+        everyControlCleaned += (c == '\t' || c == '\n' || c == '\r') ? juce::String::charToString (c) : fffd;
+    }
+    cases.push_back ({ "every control character", everyControl, everyControlCleaned });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto got = spcz::xmltext::cleaned (c.in);
+        EXPECT_EQ (bytesOf (got), bytesOf (c.out)) << hex (got);
+        EXPECT_TRUE (spcz::xmltext::isClean (got));
+        EXPECT_EQ (spcz::xmltext::isClean (c.in), bytesOf (c.in) == bytesOf (c.out));
+        EXPECT_EQ (bytesOf (spcz::xmltext::cleaned (got)), bytesOf (got));
+
+        juce::XmlElement e ("E");
+        e.setAttribute ("name", got);
+        const auto text = e.toString (juce::XmlElement::TextFormat().withoutHeader()).toStdString();
+        const auto back = spcz::safexml::parse (text.data(), text.size());
+        ASSERT_NE (back, nullptr) << text;
+        EXPECT_EQ (bytesOf (back->getStringAttribute ("name")), bytesOf (got));
+    }
+}
+
+// Each name enters as a file's name (loading a preset so named) or inside a host's state, with
+// each set of mappings a state may hold. The preset saved under that name and the host state
+// load again, and the second write gives the bytes of the first.
+TEST (WrittenReadsBack, PresetFilesAndHostStatesLoadAgainAndWriteTheSameBytes)
+{
+    const auto surrogate = chars ({ 0xd800 });
+    juce::String longestSaved;  // the longest file name the preset folder takes, in 4-byte characters
+    for (int i = 0; i < 54; ++i)
+        longestSaved += chars ({ 0x1f600 });
+    juce::String longestTag;  // the longest preset name a state's other slot takes
+    for (int i = 0; i < 1019; ++i)
+        longestTag += chars ({ 0x10348 });
+
+    juce::String everyControl, everyControlCleaned;
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+    {
+        everyControl += juce::String::charToString (c);
+        everyControlCleaned += (c == '\t' || c == '\n' || c == '\r') ? juce::String::charToString (c) : fffd;
+    }
+
+    enum class Entry { fileName, hostState };
+    struct Case
+    {
+        const char* what;
+        Entry entry;
+        juce::String name, cleanedName;
+        std::function<Mappings()> mappings;
+    };
+
+    const Case cases[] = {
+        { "plain name, no mappings", Entry::fileName, "Kick check", "Kick check", [] { return Mappings(); } },
+        { "one mapping", Entry::fileName, "Kick", "Kick", [] { return Mappings { { 20, 3, "tilt" } }; } },
+        { "every controller mapped", Entry::fileName, "Full", "Full", everyController },
+        { "as many mappings as a state holds, half out of range", Entry::fileName, "Half", "Half", halfOutOfRange },
+        { "every control character", Entry::fileName, everyControl, everyControlCleaned, [] { return Mappings(); } },
+        { "a lone surrogate", Entry::fileName, "x" + surrogate, "x" + fffd, [] { return Mappings { { 1, 1, "speed" } }; } },
+        { "U+FFFE and U+FFFF", Entry::fileName, chars ({ 'a', 0xfffe, 0xffff }), "a" + fffd + fffd, [] { return Mappings(); } },
+        { "a file name that is not UTF-8: a character above U+10FFFF", Entry::fileName, bytes ("x\xf4\x90\x80\x80"), "x" + fffd + fffd + fffd + fffd, everyController },
+        { "a file name that is not UTF-8: a surrogate pair in two 3-byte parts", Entry::fileName, bytes ("\xed\xa0\xbd\xed\xb8\x80"), fffd + fffd, [] { return Mappings(); } },
+        { "4-byte UTF-8", Entry::fileName, chars ({ 'K', 0x1f941 }), chars ({ 'K', 0x1f941 }), [] { return Mappings(); } },
+        { "the longest file name", Entry::fileName, longestSaved + "ab", longestSaved + "ab", [] { return Mappings(); } },
+        { "4-byte UTF-8 in a host's state", Entry::hostState, chars ({ 0x1f600, '<', '&', '"' }), chars ({ 0x1f600, '<', '&', '"' }), halfOutOfRange },
+        { "the longest name in a host's state", Entry::hostState, longestTag, longestTag, everyController },
+    };
+
+    juce::TemporaryFile tempDir;
+    const auto dir = tempDir.getFile();
+    ASSERT_TRUE (dir.createDirectory().wasOk());
+    for (const auto* sub : { "in", "a", "b" })
+        ASSERT_TRUE (dir.getChildFile (sub).createDirectory().wasOk());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        SPCZProcessor p;
+        {
+            const auto withMaps = stateWithMappings (p, c.mappings());
+            ASSERT_TRUE (p.restoreHostState (withMaps.getData(), (int) withMaps.getSize()));
+            ASSERT_EQ (p.midiLearn.getMappings(), c.mappings());
+        }
+
+        if (c.entry == Entry::fileName)
+        {
+            const auto in = fileNamed (dir.getChildFile ("in"), c.name + ".spectrumpreset", handMadePreset);
+            const auto loaded = SPCZPresetFile::load (p, in);
+            ASSERT_TRUE (loaded.ok) << loaded.message;
+        }
+        else
+        {
+            // A state whose other slot carries the name, in the form the framework writes.
+            const auto base = stateWithMappings (p, c.mappings());
+            auto xml = juce::AudioProcessor::getXmlFromBinary (base.getData(), (int) base.getSize());
+            auto* other = new juce::XmlElement ("OTHER");
+            other->setAttribute ("preset", "user:" + c.name);
+            for (const auto* id : ids)
+            {
+                auto* e = other->createNewChildElement ("P");
+                e->setAttribute ("id", id);
+                e->setAttribute ("v", 0.25);
+            }
+            auto* compare = xml->getChildByName ("COMPARE");
+            compare->setAttribute ("active", "B");
+            compare->addChildElement (other);
+            juce::MemoryBlock m;
+            juce::AudioProcessor::copyXmlToBinary (*xml, m);
+            ASSERT_TRUE (p.restoreHostState (m.getData(), (int) m.getSize()));
+            p.selectCompareSlot (SPCZProcessor::A);
+        }
+
+        EXPECT_EQ (bytesOf (p.userPresetName.get()), bytesOf (c.cleanedName)) << hex (p.userPresetName.get());
+
+        // The name now travels in the other slot's preset tag.
+        p.selectCompareSlot (SPCZProcessor::B);
+
+        // Host state: written, read by a fresh instance, written again.
+        const auto first = stateOf (p);
+        SPCZProcessor q;
+        ASSERT_TRUE (q.restoreHostState (first.getData(), (int) first.getSize()));
+        const auto second = stateOf (q);
+        EXPECT_TRUE (second == first);
+        EXPECT_EQ (q.midiLearn.getMappings(), p.midiLearn.getMappings());
+        q.selectCompareSlot (SPCZProcessor::A);
+        EXPECT_EQ (bytesOf (q.userPresetName.get()), bytesOf (c.cleanedName));
+
+        // Preset file: saved under the name the user gave, loaded, saved again elsewhere.
+        if (c.entry == Entry::fileName)
+        {
+            const auto inA = juce::File (bytes (bytesOf (dir.getChildFile ("a").getFullPathName()) + "/" + bytesOf (c.name)));
+            const auto saved = SPCZPresetFile::save (p, inA);
+            ASSERT_TRUE (saved.ok) << saved.message;
+
+            SPCZProcessor r;
+            const auto again = SPCZPresetFile::load (r, saved.file);
+            ASSERT_TRUE (again.ok) << again.message;
+            EXPECT_EQ (values (r), values (p));
+            EXPECT_EQ (bytesOf (r.userPresetName.get()), bytesOf (c.cleanedName));
+
+            const auto inB = juce::File (bytes (bytesOf (dir.getChildFile ("b").getFullPathName()) + "/" + bytesOf (c.name)));
+            const auto savedAgain = SPCZPresetFile::save (r, inB);
+            ASSERT_TRUE (savedAgain.ok) << savedAgain.message;
+            EXPECT_TRUE (readAll (saved.file) == readAll (savedAgain.file));
+
+            saved.file.deleteFile();
+            savedAgain.file.deleteFile();
+        }
+    }
+}
+
+// The writers check what they write against their readers: whatever reaches them, a state the
+// host stores loads again, and a preset file that would not load is not written.
+TEST (WrittenReadsBack, WhatTheReaderWouldRefuseIsNotWritten)
+{
+    {
+        SCOPED_TRACE ("host state with a name set around the ways names come in");
+        SPCZProcessor p;
+        gesture (p, "tilt", 2.0f);
+        p.userPresetName = bytes ("bad\x01");
+        p.selectCompareSlot (SPCZProcessor::B);
+        gesture (p, "speed", 3.0f);
+
+        const auto state = stateOf (p);
+        SPCZProcessor q;
+        ASSERT_TRUE (q.restoreHostState (state.getData(), (int) state.getSize()));
+        EXPECT_EQ (values (q), values (p));
+        EXPECT_EQ (q.getOtherSlot().values, p.getOtherSlot().values);
+        EXPECT_EQ (q.activeSlot.load(), SPCZProcessor::B);
+    }
+    {
+        SCOPED_TRACE ("preset with a text the reader refuses");
+        juce::TemporaryFile tempDir;
+        const auto dir = tempDir.getFile();
+        ASSERT_TRUE (dir.createDirectory().wasOk());
+        const auto target = dir.getChildFile ("Mine.spectrumpreset");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        SPCZProcessor p;
+        p.apvts.state.setProperty ("note", bytes ("a\x02"), nullptr);
+        const auto saved = SPCZPresetFile::save (p, target);
+        EXPECT_FALSE (saved.ok);
+        EXPECT_TRUE (saved.message.isNotEmpty());
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_TRUE (p.userPresetName.isEmpty());
+        dir.deleteRecursively();
+    }
+}
