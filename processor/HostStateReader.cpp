@@ -14,9 +14,6 @@ namespace
 {
     constexpr juce::uint32 wrapperMagic = 0x21324356;
 
-    // More mappings than controllers on all channels cannot come from learning.
-    constexpr int maxMappings = 16 * 128;
-
     // A preset tag names a factory program or a user preset file.
     constexpr int maxTagLength = 1024;
 
@@ -56,27 +53,34 @@ namespace
         return true;
     }
 
-    bool readMappings (const juce::XmlElement& list, juce::ValueTree& into)
+    // The mappings of known parameters, at most MidiLearnManager::maxMappings of them (the
+    // ones that drive something kept first); a mapping that names no parameter is dropped.
+    void readMappings (const juce::XmlElement& list, const juce::StringArray& parameterIds, juce::ValueTree& into)
     {
-        juce::ValueTree mappings (MidiLearnManager::mappingsType);
-
-        if (list.getNumChildElements() > maxMappings)
-            return false;
+        std::vector<MidiLearnManager::Mapping> read;
 
         for (auto* m : list.getChildIterator())
         {
+            const auto index = parameterIds.indexOf (m->getStringAttribute ("param"));
+
+            if (index >= 0)
+                read.push_back ({ integerOrMinusOne (*m, "cc"), integerOrMinusOne (*m, "ch"), parameterIds[index] });
+        }
+
+        MidiLearnManager::keepWithin (read, (size_t) MidiLearnManager::maxMappings, [] (const juce::String&) { return true; });
+
+        juce::ValueTree mappings (MidiLearnManager::mappingsType);
+
+        for (const auto& m : read)
+        {
             juce::ValueTree map (mapType);
-            if (m->hasAttribute ("cc"))
-                map.setProperty ("cc", integerOrMinusOne (*m, "cc"), nullptr);
-            if (m->hasAttribute ("ch"))
-                map.setProperty ("ch", integerOrMinusOne (*m, "ch"), nullptr);
-            if (m->hasAttribute ("param"))
-                map.setProperty ("param", m->getStringAttribute ("param"), nullptr);
+            map.setProperty ("cc", m.cc, nullptr);
+            map.setProperty ("ch", m.channel, nullptr);
+            map.setProperty ("param", m.paramID, nullptr);
             mappings.appendChild (map, nullptr);
         }
 
         into.appendChild (mappings, nullptr);
-        return true;
     }
 
     bool readCompare (const juce::XmlElement& compare, const juce::StringArray& parameterIds, juce::ValueTree& into)
@@ -164,7 +168,11 @@ juce::ValueTree read (const void* data, int sizeInBytes, const juce::StringArray
         if (child->hasTagName (paramType.toString()))
             ok = readEntry (*child, paramType, "value", parameterIds, seenParams, tree);
         else if (child->hasTagName (MidiLearnManager::mappingsType.toString()))
-            ok = ! std::exchange (haveMappings, true) && readMappings (*child, tree);
+        {
+            ok = ! std::exchange (haveMappings, true);
+            if (ok)
+                readMappings (*child, parameterIds, tree);
+        }
         else if (child->hasTagName (compareType.toString()))
             ok = ! std::exchange (haveCompare, true) && readCompare (*child, parameterIds, tree);
 

@@ -17,8 +17,9 @@ inline constexpr size_t maxTextBytes = 1048576;
 // The tree holds only what the format defines, with its numbers already read:
 //   "SpectrumAnalyzer"  "program" (int; -1 when the text is no integer)
 //     "PARAM"           "id" (one of parameterIds), "value" (double; NaN when no finite number)
-//     "MIDI_MAPPINGS"   one "MAP" per child, whatever its tag: "cc", "ch" (int; -1 when no
-//                       integer), "param" (text)
+//     "MIDI_MAPPINGS"   one "MAP" per child, whatever its tag, that names a parameter: "cc",
+//                       "ch" (int; -1 when absent or no integer), "param" (one of parameterIds);
+//                       at most MidiLearnManager::maxMappings of them (MidiLearnManager::keepWithin)
 //     "COMPARE"         "active" ("A" or "B")
 //       "OTHER"         "preset" (text)
 //         "P"           "id" (one of parameterIds), "v" (double; NaN when no finite number)

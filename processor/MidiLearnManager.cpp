@@ -118,6 +118,11 @@ void MidiLearnManager::completeLearn (const juce::String& paramID)
     if (state.load() != captured || learnedCc < 0 || paramID.isEmpty())
         return;
 
+    // Only a parameter of this plug-in can be learned; anything else would be written into the
+    // state and drive nothing.
+    if (! isParameter (paramID))
+        return cancel();
+
     {
         const juce::ScopedLock sl (stateLock);
 
@@ -128,6 +133,9 @@ void MidiLearnManager::completeLearn (const juce::String& paramID)
                                                    || m.paramID == paramID;
                                         }),
                         mappings.end());
+
+        // At the limit, the new mapping takes the place of one that drives nothing.
+        keepWithin (mappings, (size_t) maxMappings - 1, [this] (const juce::String& id) { return isParameter (id); });
         mappings.push_back ({ learnedCc, learnedChannel, paramID });
         rebuildAtomicTable();
         saveToState();
@@ -195,7 +203,53 @@ void MidiLearnManager::restoreFromState()
                               child.getProperty (paramId).toString() });
     }
 
+    keepWithin (mappings, (size_t) maxMappings, [this] (const juce::String& id) { return isParameter (id); });
     rebuildAtomicTable();
+}
+
+bool MidiLearnManager::isParameter (const juce::String& paramID) const
+{
+    return apvts.getParameter (paramID) != nullptr;
+}
+
+void MidiLearnManager::keepWithin (std::vector<Mapping>& list, size_t limit,
+                                   const std::function<bool (const juce::String&)>& isParameter)
+{
+    if (list.size() <= limit)
+        return;
+
+    // The last mapping of each controller and channel is the one that drives it.
+    std::array<std::array<int, 128>, 16> last;
+    for (auto& row : last)
+        row.fill (-1);
+
+    const auto inRange = [] (const Mapping& m) { return m.channel >= 1 && m.channel <= 16 && m.cc >= 0 && m.cc <= 127; };
+
+    for (size_t i = 0; i < list.size(); ++i)
+        if (inRange (list[i]))
+            last[(size_t) list[i].channel - 1][(size_t) list[i].cc] = (int) i;
+
+    auto excess = list.size() - limit;
+    std::vector<Mapping> kept;
+    kept.reserve (limit);
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto& m = list[i];
+        const bool drives = inRange (m) && last[(size_t) m.channel - 1][(size_t) m.cc] == (int) i && isParameter (m.paramID);
+
+        if (! drives && excess > 0)
+            --excess;
+        else
+            kept.push_back (m);
+    }
+
+    // Should the mappings that drive something still be too many (limit below maxMappings with
+    // the learned controller still mapped), the oldest go.
+    if (kept.size() > limit)
+        kept.erase (kept.begin(), kept.begin() + (std::ptrdiff_t) (kept.size() - limit));
+
+    list = std::move (kept);
 }
 
 void MidiLearnManager::rebuildAtomicTable()

@@ -37,6 +37,18 @@ public:
 
     static constexpr int fifoSize = 512;
 
+    // The most mappings a state holds: one for each controller on each channel. Learning and
+    // restoring keep to it, so every state written can be read again.
+    static constexpr int maxMappings = 16 * 128;
+
+    // Keeps at most `limit` mappings by removing, oldest first, mappings that drive nothing: a
+    // controller or channel out of range, a parameter that `isParameter` does not know, or a
+    // controller and channel that a later mapping takes over. Enough of them always exist when
+    // limit is maxMappings, or maxMappings - 1 with no mapping left on the controller and channel
+    // about to be learned. The order of the rest is kept.
+    static void keepWithin (std::vector<Mapping>& mappings, size_t limit,
+                            const std::function<bool (const juce::String&)>& isParameter);
+
     explicit MidiLearnManager (juce::AudioProcessorValueTreeState& tree);
     ~MidiLearnManager() override;
 
@@ -47,13 +59,16 @@ public:
 
     // Message thread.
     void startLearn();
+    // Maps the captured controller to the parameter; a parameter ID that names no parameter
+    // cancels the learn.
     void completeLearn (const juce::String& paramID);
     void cancel();
     void clearAllMappings();
     void removeMapping (const juce::String& paramID);
     bool getMappingFor (const juce::String& paramID, int& cc, int& channel) const;
 
-    // Host or message thread: rebuilds the mappings from the tree's "MIDI_MAPPINGS" child.
+    // Host or message thread: rebuilds the mappings from the tree's "MIDI_MAPPINGS" child,
+    // keeping at most maxMappings of them (keepWithin).
     void restoreFromState();
 
     // A copy of the mappings, in the order learned or restored (any thread but the audio one).
@@ -79,6 +94,7 @@ private:
     void rebuildAtomicTable();  // call with stateLock held
     void saveToState();         // call with stateLock held
     void notify();
+    bool isParameter (const juce::String& paramID) const;
 
     std::vector<Mapping> mappings;
     std::array<std::array<std::atomic<juce::RangedAudioParameter*>, 128>, 16> table {};

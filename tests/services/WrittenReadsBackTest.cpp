@@ -305,6 +305,117 @@ TEST (WrittenReadsBack, PresetFilesAndHostStatesLoadAgainAndWriteTheSameBytes)
     }
 }
 
+// The mappings a state holds are those a state can hold: 16 x 128. A learn at the limit takes
+// the place of the oldest mapping that drives nothing; a state with more (as an earlier version
+// could write) keeps the ones that drive something. Every state written reads back.
+TEST (WrittenReadsBack, MappingsStayWithinWhatAStateHolds)
+{
+    // 2048 mappings of tilt, every other one out of range (the first of them on controller 200).
+    Mappings tiltHalfOut;
+    for (int ch = 1; ch <= 16; ++ch)
+        for (int cc = 0; cc < 128; ++cc)
+            tiltHalfOut.push_back ({ cc % 2 == 0 ? cc + 200 : cc, ch, "tilt" });
+    Mappings tiltAll;
+    for (int ch = 1; ch <= 16; ++ch)
+        for (int cc = 0; cc < 128; ++cc)
+            tiltAll.push_back ({ cc, ch, "tilt" });
+
+    auto without = [] (Mappings m, size_t index) { m.erase (m.begin() + (std::ptrdiff_t) index); return m; };
+    auto plus = [] (Mappings m, const MidiLearnManager::Mapping& x) { m.push_back (x); return m; };
+
+    struct Case
+    {
+        const char* what;
+        Mappings stored;
+        std::function<void (SPCZProcessor&)> action;
+        Mappings expected;
+        std::pair<int, int> driving;  // a channel and controller that must drive speed afterwards
+    };
+    const Case cases[] = {
+        { "a learn at the limit replaces the oldest mapping that drives nothing", tiltHalfOut,
+          [] (SPCZProcessor& p) { learn (p, 1, 0, "speed"); },
+          plus (without (tiltHalfOut, 0), { 0, 1, "speed" }), { 1, 0 } },
+        { "a learn of a controller that is mapped replaces that mapping", tiltAll,
+          [] (SPCZProcessor& p) { learn (p, 3, 5, "speed"); },
+          plus (without (tiltAll, 2 * 128 + 5), { 5, 3, "speed" }), { 3, 5 } },
+        { "a state with one mapping too many keeps those that drive something",
+          plus (tiltHalfOut, { 7, 9, "speed" }), {},
+          without (plus (tiltHalfOut, { 7, 9, "speed" }), 0), { 9, 7 } },
+        { "a state with twice as many keeps the later of each controller",
+          [&] { auto m = tiltAll; for (auto x : tiltAll) m.push_back ({ x.cc, x.channel, "speed" }); return m; }(), {},
+          [&] { Mappings m; for (auto x : tiltAll) m.push_back ({ x.cc, x.channel, "speed" }); return m; }(), { 16, 127 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SPCZProcessor p;
+        const auto stored = stateWithMappings (p, c.stored);
+        ASSERT_TRUE (p.restoreHostState (stored.getData(), (int) stored.getSize()));
+        if (c.action)
+            c.action (p);
+
+        EXPECT_EQ (p.midiLearn.getMappings(), c.expected);
+
+        const auto first = stateOf (p);
+        SPCZProcessor q;
+        ASSERT_TRUE (q.restoreHostState (first.getData(), (int) first.getSize()));
+        EXPECT_TRUE (stateOf (q) == first);
+        EXPECT_EQ (q.midiLearn.getMappings(), c.expected);
+
+        sendCc (q, c.driving.first, c.driving.second, 0);
+        EXPECT_FLOAT_EQ (plain (q, "speed"), 0.1f);
+    }
+}
+
+// A learn for an ID that names no parameter is no mapping: the learn ends as cancelled.
+TEST (WrittenReadsBack, LearningWhatIsNoParameterCancels)
+{
+    SPCZProcessor p;
+    learn (p, 1, 1, "tilt");
+    const auto before = p.midiLearn.getMappings();
+    const auto state = stateOf (p);
+
+    int calls = 0;
+    p.midiLearn.onStateChange = [&] { ++calls; };
+    learn (p, 2, 2, bytes ("nothing\x01"));
+    p.midiLearn.onStateChange = nullptr;
+
+    EXPECT_EQ (p.midiLearn.state.load(), MidiLearnManager::idle);
+    EXPECT_EQ (calls, 3);  // listening, captured, idle
+    EXPECT_EQ (p.midiLearn.getMappings(), before);
+    EXPECT_TRUE (stateOf (p) == state);
+}
+
+// A host's state whose mapping names no parameter, with a long text that would grow when written
+// (every character but ASCII is written as a character reference): the mapping is dropped as it
+// comes in, and the state written afterwards is small and reads back.
+TEST (WrittenReadsBack, MappingsOfNoParameterAreDroppedOnTheWayIn)
+{
+    SPCZProcessor source;
+    learn (source, 1, 2, "tilt");
+    const auto good = stateOf (source);
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (good.getData(), 4));
+    auto text = std::string (static_cast<const char*> (good.getData()) + 8, length);
+    std::string e200k;
+    for (int i = 0; i < 200000; ++i)
+        e200k += "\xc3\xa9";
+    const auto at = text.find ("<MIDI_MAPPINGS>");
+    ASSERT_NE (at, std::string::npos);
+    text.insert (at + 15, "<MAP cc=\"3\" ch=\"1\" param=\"" + e200k + "\"/>");
+    const auto hostile = spcz::hoststate::wrapText (text.data(), text.size());
+    ASSERT_GT (hostile.getSize(), 400000u);
+
+    SPCZProcessor p;
+    ASSERT_TRUE (p.restoreHostState (hostile.getData(), (int) hostile.getSize()));
+    EXPECT_EQ (p.midiLearn.getMappings(), (Mappings { { 2, 1, "tilt" } }));
+
+    const auto written = stateOf (p);
+    EXPECT_LT (written.getSize(), 4096u);
+    SPCZProcessor q;
+    EXPECT_TRUE (q.restoreHostState (written.getData(), (int) written.getSize()));
+}
+
 // The writers check what they write against their readers: whatever reaches them, a state the
 // host stores loads again, and a preset file that would not load is not written.
 TEST (WrittenReadsBack, WhatTheReaderWouldRefuseIsNotWritten)
