@@ -3,7 +3,7 @@
 # compiled into the static library SpczBinaryData (header "BinaryData.h", namespace BinaryData)
 # and linked into the shared code. The order below is the index order of the table.
 
-set(spcz_font_package "${CMAKE_CURRENT_SOURCE_DIR}/third_party/npm/node_modules/@expo-google-fonts/dm-sans")
+set(spcz_font_package "${SPCZ_FONT_PACKAGE}")  # its files' checksums are checked in cmake/Pins.cmake
 set(spcz_asset_dir "${CMAKE_BINARY_DIR}/resources")
 
 set(spcz_font_pairs

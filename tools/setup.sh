@@ -33,11 +33,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# DM Sans typefaces (OFL) from npm, kept out of git.
+# DM Sans typefaces (OFL) from npm, kept out of git, at one exact version: the build embeds the
+# files whose SHA-256 cmake/dm-sans.sha256 lists, and refuses others. Files that are missing or
+# differ are installed again.
+fonts_version="0.4.2"
 fonts_pkg="$here/third_party/npm/node_modules/@expo-google-fonts/dm-sans"
-if [ ! -f "$fonts_pkg/400Regular/DMSans_400Regular.ttf" ] || [ ! -f "$fonts_pkg/700Bold/DMSans_700Bold.ttf" ]; then
-  echo "setup: fetching @expo-google-fonts/dm-sans"
+fonts_sums="$here/cmake/dm-sans.sha256"
+fonts_ok() {
+  [ -d "$fonts_pkg" ] && (cd "$fonts_pkg" && sha256sum --status --strict -c "$fonts_sums" 2>/dev/null)
+}
+if ! fonts_ok; then
+  echo "setup: fetching @expo-google-fonts/dm-sans@$fonts_version"
+  rm -rf "$fonts_pkg"
   mkdir -p "$here/third_party/npm"
-  (cd "$here/third_party/npm" && npm install --silent --no-audit --no-fund --no-save --prefix . @expo-google-fonts/dm-sans@0 >/dev/null)
+  (cd "$here/third_party/npm" && npm install --silent --no-audit --no-fund --no-save --prefix . "@expo-google-fonts/dm-sans@$fonts_version" >/dev/null)
+  if ! fonts_ok; then
+    echo "setup: the files of @expo-google-fonts/dm-sans@$fonts_version do not have the SHA-256 sums in cmake/dm-sans.sha256:" >&2
+    (cd "$fonts_pkg" && sha256sum -c "$fonts_sums" >&2) || true
+    exit 1
+  fi
 fi
 echo "setup: ready"

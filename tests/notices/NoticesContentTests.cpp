@@ -259,8 +259,7 @@ TEST_F (NoticesText, TheTypefaceCarriesItsCopyrightAndTheWholeOpenFontLicence)
     ASSERT_NE (font, nullptr);
     EXPECT_EQ (font->licence.trim(), "SIL Open Font License 1.1");
 
-    const auto licence = juce::File (SPCZ_SOURCE_DIR)
-        .getChildFile ("third_party/npm/node_modules/@expo-google-fonts/dm-sans/LICENSE_FONT").loadFileAsString();
+    const auto licence = juce::File (SPCZ_FONT_PACKAGE).getChildFile ("LICENSE_FONT").loadFileAsString();
     ASSERT_TRUE (licence.contains ("SIL OPEN FONT LICENSE Version 1.1"));
     EXPECT_EQ (withoutTrailingSpace (bodyText (*font)), withoutTrailingSpace (licence));
     EXPECT_TRUE (bodyText (*font).trim().startsWith ("Copyright 2014 The DM Sans Project Authors"));
