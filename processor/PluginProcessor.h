@@ -107,6 +107,30 @@ public:
     std::atomic<float>* rawRef = nullptr;
     std::atomic<float>* rawBypass = nullptr;
 
+    // Tells the host that the program changed, always from the message thread: a host sets
+    // the program from threads of its own, and a host that handles the notice there can act
+    // on an instance it has deleted meanwhile. A notice still pending when the instance goes
+    // goes with it (declared last, so it is destroyed first).
+    struct ProgramChangeNotice final : private juce::AsyncUpdater
+    {
+        explicit ProgramChangeNotice (SPCZProcessor& p) : owner (p) {}
+        ~ProgramChangeNotice() override { cancelPendingUpdate(); }
+
+        // Now on the message thread, later on it from any other. A program set on another
+        // thread also has every parameter's value told again there: the changes made on the
+        // host's thread may not have reached the host (the VST3 wrapper drops those made
+        // inside its own parameter callbacks), and by the time the notice arrives the wrapper
+        // no longer sees a program change to report.
+        void post();
+
+    private:
+        void handleAsyncUpdate() override;
+        void retellValues();
+        SPCZProcessor& owner;
+        std::atomic<bool> retell { false };
+    };
+    ProgramChangeNotice programChangeNotice { *this };
+
 private:
     void tap (juce::AudioBuffer<float>& buffer, bool stream) noexcept;
     void drainInto (spcz::PairStream& stream, spcz::SpectrumAnalyser& analyser);

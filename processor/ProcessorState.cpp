@@ -96,7 +96,34 @@ void SPCZProcessor::setCurrentProgram (int index)
 
     // A host that changes the program through a parameter of its own may not pass on the values
     // the program set; this makes it read them again.
-    updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    programChangeNotice.post();
+}
+
+void SPCZProcessor::ProgramChangeNotice::post()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        retell = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void SPCZProcessor::ProgramChangeNotice::handleAsyncUpdate()
+{
+    if (retell.exchange (false))
+        retellValues();
+    owner.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+}
+
+void SPCZProcessor::ProgramChangeNotice::retellValues()
+{
+    for (auto* p : owner.getParameters())
+        p->sendValueChangedMessageToListeners (p->getValue());
 }
 
 void SPCZProcessor::resetToDefaults()

@@ -1,5 +1,8 @@
 #include "tests/support/ServicesTestUtil.h"
 #include "processor/Presets.h"
+#include "tests/support/MessageLoop.h"
+
+#include <mutex>
 
 #include <thread>
 
@@ -297,6 +300,67 @@ TEST_F (ProgramsTest, HostProgramChangeFromAnotherThreadIsNotUndoable)
     EXPECT_EQ ((int) plain (p, "range"), 2);
     EXPECT_TRUE (p.undo.undoEntries().empty());
     EXPECT_EQ (p.undo.suspended.load(), 0);
+}
+
+namespace
+{
+// A host's side of the processor: the thread of every program-change notice, and the range
+// index that the host reads back when it gets one.
+struct ProgramNoticeWatcher : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+    {
+        if (! details.programChanged)
+            return;
+
+        auto* range = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[2]);
+        const std::scoped_lock sl (lock);
+        threads.push_back (std::this_thread::get_id());
+        ranges.push_back (range != nullptr ? range->convertFrom0to1 (range->getValue()) : -1.0f);
+    }
+
+    size_t count()
+    {
+        const std::scoped_lock sl (lock);
+        return threads.size();
+    }
+
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+    std::vector<float> ranges;
+};
+}
+
+TEST_F (ProgramsTest, AProgramSetOnAHostThreadIsAnnouncedOnTheMessageThreadOnce)
+{
+    ProgramNoticeWatcher host;
+    p.addListener (&host);
+    std::thread other ([this] { p.setCurrentProgram (12); });  // "Detail / Deep 120": range 2
+    other.join();
+    EXPECT_EQ (host.count(), 0u) << "announced on the host's own thread";
+
+    EXPECT_TRUE (testsupport::waitFor ([&] { return host.count() > 0; }));
+    testsupport::pump (100);
+    p.removeListener (&host);
+
+    ASSERT_EQ (host.threads.size(), 1u);
+    EXPECT_EQ (host.threads[0], std::this_thread::get_id());
+    EXPECT_EQ (host.ranges[0], 2.0f);
+}
+
+TEST (ProgramNotice, ANoticeStillPendingWhenTheInstanceGoesIsDropped)
+{
+    ProgramNoticeWatcher host;
+    {
+        SPCZProcessor p;
+        p.addListener (&host);
+        std::thread other ([&p] { p.setCurrentProgram (3); });
+        other.join();
+    }
+    testsupport::pump (200);
+    EXPECT_EQ (host.count(), 0u);
 }
 
 TEST_F (ProgramsTest, ResetToDefaultsIsOneUndoStepAndKeepsBypass)
