@@ -166,7 +166,11 @@ void UpdateChecker::checkNow()
             return;
         }
 
-        const auto opened = openManifest (got.body.getData(), got.body.getSize(), publicKey);
+        // Read with the stop request as a cancel point: a large list never holds up a stop.
+        const auto opened = openManifest (got.body.getData(), got.body.getSize(), publicKey,
+                                          [&j] { return j.stopping(); });
+        if (j.stopping())
+            return;
         if (opened.refusal != none)
         {
             const auto why = opened.why;

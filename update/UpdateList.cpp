@@ -85,13 +85,6 @@ bool signatureVerifies (const uint8_t* signature, const void* message, size_t me
 
 namespace
 {
-// What comes from the network is read by our own reader; a document it refuses is a void var,
-// like any other text that is not the JSON expected.
-juce::var parseBounded (const void* data, size_t size)
-{
-    return readJson (data, size, maxJsonDepth, maxJsonMembers).value_or (juce::var());
-}
-
 bool fromBase64 (const juce::String& text, juce::MemoryBlock& out)
 {
     if (text.isEmpty())
@@ -102,9 +95,14 @@ bool fromBase64 (const juce::String& text, juce::MemoryBlock& out)
     return ok;
 }
 
-juce::int64 sizeOf (const juce::var& v)
+juce::int64 sizeOf (const Json::Value& v)
 {
-    return (v.isInt() || v.isInt64()) ? static_cast<juce::int64> (v) : 0;
+    return v.kind() == Json::Kind::integer ? v.integer() : 0;
+}
+
+juce::String textOf (std::string_view bytes)
+{
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 } // namespace
 
@@ -113,65 +111,80 @@ Opened openManifest (const juce::String& text, const std::array<uint8_t, 32>& pu
     return openManifest (text.toRawUTF8(), text.getNumBytesAsUTF8(), publicKey);
 }
 
-Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32>& publicKey)
+Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32>& publicKey,
+                     const std::function<bool()>& shouldStop)
 {
     using core_detail::refuse;
+    const auto stopped = [&shouldStop] { return shouldStop && shouldStop(); };
+    const auto cancelled = [] { return refuse (notAManifest, "cancelled"); };
 
-    const auto doc = parseBounded (data, size);
-    auto* outer = doc.getDynamicObject();
-    if (outer == nullptr || ! doc.isObject() || doc["format"].toString() != manifestFormat
-        || ! doc["payload"].isString())
+    // What comes from the network is read by our own reader; a document it refuses counts as
+    // text that is not the JSON expected.
+    const auto document = readJson (data, size, maxJsonDepth, maxJsonMembers, shouldStop);
+    if (stopped())
+        return cancelled();
+    const auto doc = document ? document->root() : Json::Value();
+    if (! doc.isObject() || doc["format"].toText() != manifestFormat || ! doc["payload"].isString())
         return refuse (notAManifest, "not a Talm Samples update manifest");
 
-    if (! outer->hasProperty ("signature") || doc["signature"].toString().isEmpty())
+    const auto signatureValue = doc["signature"];
+    if (signatureValue.kind() == Json::Kind::missing || signatureValue.toText().isEmpty())
         return refuse (notSigned, "the update list is not signed");
 
     juce::MemoryBlock payload;
-    if (! fromBase64 (doc["payload"].toString(), payload) || payload.getSize() == 0)
+    if (! fromBase64 (doc["payload"].toText(), payload) || payload.getSize() == 0)
         return refuse (notAManifest, "the update list's payload is not base64");
 
     juce::MemoryBlock signature;
-    if (! fromBase64 (doc["signature"].toString(), signature) || signature.getSize() != 64)
+    if (! fromBase64 (signatureValue.toText(), signature) || signature.getSize() != 64)
         return refuse (badSignature, "the update list's signature is malformed");
 
     juce::MemoryBlock message;
     message.append (manifestFormat, std::strlen (manifestFormat));
     message.append ("\n", 1);
     message.append (payload.getData(), payload.getSize());
+    if (stopped())
+        return cancelled();
     if (! signatureVerifies (static_cast<const uint8_t*> (signature.getData()), message.getData(),
                              message.getSize(), publicKey))
         return refuse (badSignature, "the update list's signature does not verify");
 
-    const auto body = parseBounded (payload.getData(), payload.getSize());
-    if (! body.isObject() || static_cast<int> (body["schema"]) != 1)
+    const auto content = readJson (payload.getData(), payload.getSize(), maxJsonDepth, maxJsonMembers, shouldStop);
+    if (stopped())
+        return cancelled();
+    const auto body = content ? content->root() : Json::Value();
+    if (! body.isObject() || body["schema"].toInt() != 1)
         return refuse (badContent, "unknown update list schema");
 
     Manifest m;
-    m.issued = body["issued"].toString();
+    m.issued = body["issued"].toText();
 
-    if (const auto* hosts = body["allowed_hosts"].getArray())
-        for (const auto& h : *hosts)
-            if (h.isString() && h.toString().isNotEmpty() && h.toString() == h.toString().toLowerCase())
-                m.allowedHosts.add (h.toString());
+    const auto hosts = body["allowed_hosts"];
+    for (const auto h : hosts)  // nothing when it is no array
+    {
+        const auto host = h.toText();
+        if (h.isString() && host.isNotEmpty() && host == host.toLowerCase())
+            m.allowedHosts.add (host);
+    }
     if (m.allowedHosts.isEmpty())
         return refuse (badContent, "the update list names no download hosts");
 
     const auto products = body["products"];
-    auto* productsObject = products.getDynamicObject();
-    if (! products.isObject() || productsObject == nullptr)
+    if (! products.isObject())
         return refuse (badContent, "the update list has no products");
 
-    for (const auto& productProperty : productsObject->getProperties())
+    for (const auto product : products)
     {
-        const auto key = productProperty.name.toString();
-        const auto& product = productProperty.value;
+        if (stopped())
+            return cancelled();
+        const auto key = textOf (product.name());
 
         Release r;
         r.key = key;
-        r.name = product["name"].toString();
-        r.notes = product["notes"].toString();
-        r.page = product["page"].toString();
-        const auto version = Version::parse (product["version"].toString());
+        r.name = product["name"].toText();
+        r.notes = product["notes"].toText();
+        r.page = product["page"].toText();
+        const auto version = Version::parse (product["version"].toText());
         if (! version || r.name.isEmpty())
             return refuse (badContent, key + ": no name or version");
         r.version = *version;
@@ -180,19 +193,18 @@ Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32
             return refuse (badContent, key + ": the page is not https");
 
         const auto platforms = product["platforms"];
-        auto* platformsObject = platforms.getDynamicObject();
-        if (! platforms.isObject() || platformsObject == nullptr)
+        if (! platforms.isObject())
             return refuse (badContent, key + ": no platforms");
 
-        for (const auto& platformProperty : platformsObject->getProperties())
+        for (const auto entry : platforms)
         {
-            const auto label = key + " " + platformProperty.name.toString();
-            const auto& entry = platformProperty.value;
+            const auto platformKey = textOf (entry.name());
+            const auto label = key + " " + platformKey;
 
             Installer i;
-            i.url = entry["url"].toString();
-            i.sha256 = entry["sha256"].toString();
-            i.minOs = entry["min_os"].toString();
+            i.url = entry["url"].toText();
+            i.sha256 = entry["sha256"].toText();
+            i.minOs = entry["min_os"].toText();
             i.size = sizeOf (entry["size"]);
 
             if (! urlAllowed (i.url, m.allowedHosts))
@@ -204,7 +216,7 @@ Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32
             if (i.minOs.isNotEmpty() && ! Version::parse (i.minOs))
                 return refuse (badContent, label + ": min_os is not a version");
 
-            r.platforms[platformProperty.name.toString()] = i;
+            r.platforms[platformKey] = i;
         }
         m.products[key] = r;
     }

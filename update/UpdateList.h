@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -97,8 +98,11 @@ constexpr int maxJsonMembers = 1024;
 /** Decodes a received document, checks its signature against `publicKey` and every field. */
 Opened openManifest (const juce::String& text, const std::array<uint8_t, 32>& publicKey);
 
-/** The same for the received bytes as they are; bytes that are not UTF-8 are refused. */
-Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32>& publicKey);
+/** The same for the received bytes as they are; bytes that are not UTF-8 are refused. When
+    `shouldStop`, asked while the bytes are read, says to give up, the list is refused with the
+    reason "cancelled" and nothing of it is used. */
+Opened openManifest (const void* data, size_t size, const std::array<uint8_t, 32>& publicKey,
+                     const std::function<bool()>& shouldStop = {});
 
 /** Picks the release for one product, build version, platform and system version. */
 Verdict evaluate (const Manifest& list, const juce::String& productKey, const Version& current,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace
 constexpr int depthLimit = 16;
 constexpr int memberLimit = 1024;
 
-std::optional<juce::var> read (const std::string& bytes, int maxDepth = depthLimit, int maxMembers = memberLimit)
+std::optional<Json> read (const std::string& bytes, int maxDepth = depthLimit, int maxMembers = memberLimit)
 {
     return readJson (bytes.data(), bytes.size(), maxDepth, maxMembers);
 }
@@ -32,58 +33,60 @@ std::string objectOf (int n)
     return object + "}";
 }
 
-// A tree as text that tells every kind apart: 5 (int), 5L (int64), d5 (double), strings with
-// their bytes outside printable ASCII in hex, members in their order.
-std::string describe (const juce::var& v)
+// Bytes outside printable ASCII in hex.
+std::string printable (std::string_view bytes)
 {
-    if (v.isVoid())
-        return "null";
-    if (v.isBool())
-        return (bool) v ? "true" : "false";
-    if (v.isInt())
-        return std::to_string ((int) v);
-    if (v.isInt64())
-        return std::to_string ((juce::int64) v) + "L";
-    if (v.isDouble())
+    std::string out;
+    for (const auto c : bytes)
     {
-        char text[40];
-        std::snprintf (text, sizeof (text), "d%.17g", (double) v);
-        return text;
-    }
-    if (v.isString())
-    {
-        std::string out = "\"";
-        for (auto p = v.toString().toRawUTF8(); *p != 0; ++p)
+        if ((unsigned char) c >= 0x20 && (unsigned char) c < 0x7f)
+            out += c;
+        else
         {
-            const auto c = (unsigned char) *p;
-            if (c >= 0x20 && c < 0x7f)
-                out += (char) c;
-            else
-            {
-                char hex[8];
-                std::snprintf (hex, sizeof (hex), "\\x%02x", c);
-                out += hex;
-            }
+            char hex[8];
+            std::snprintf (hex, sizeof (hex), "\\x%02x", (unsigned char) c);
+            out += hex;
         }
-        return out + "\"";
     }
-    if (const auto* a = v.getArray())
+    return out;
+}
+
+// A tree as text that tells every kind apart: 5 (an integer that fits 32 bits), 5L (one that
+// needs 64), d5 (a double), strings with their bytes outside printable ASCII in hex, members
+// in their order.
+std::string describe (const Json::Value& v)
+{
+    switch (v.kind())
     {
-        std::string out = "[";
-        for (int i = 0; i < a->size(); ++i)
-            out += (i > 0 ? "," : "") + describe ((*a)[i]);
-        return out + "]";
-    }
-    if (auto* o = v.getDynamicObject())
-    {
-        std::string out = "{";
-        bool first = true;
-        for (const auto& member : o->getProperties())
+        case Json::Kind::missing: return "missing";
+        case Json::Kind::null:    return "null";
+        case Json::Kind::boolean: return v.boolean() ? "true" : "false";
+        case Json::Kind::integer:
         {
-            out += (first ? "" : ",") + member.name.toString().toStdString() + ":" + describe (member.value);
-            first = false;
+            const auto i = v.integer();
+            return std::to_string (i) + (i >= INT_MIN && i <= INT_MAX ? "" : "L");
         }
-        return out + "}";
+        case Json::Kind::real:
+        {
+            char text[40];
+            std::snprintf (text, sizeof (text), "d%.17g", v.real());
+            return text;
+        }
+        case Json::Kind::string:  return "\"" + printable (v.text()) + "\"";
+        case Json::Kind::array:
+        {
+            std::string out = "[";
+            for (const auto element : v)
+                out += (out.size() > 1 ? "," : "") + describe (element);
+            return out + "]";
+        }
+        case Json::Kind::object:
+        {
+            std::string out = "{";
+            for (const auto member : v)
+                out += (out.size() > 1 ? "," : "") + printable (member.name()) + ":" + describe (member);
+            return out + "}";
+        }
     }
     return "?";
 }
@@ -132,14 +135,14 @@ TEST (JsonReader, ReadsEachAcceptedDocumentAsATable)
         { "raw delete", "\"\x7f\"", "\"\\x7f\"" },
         { "brackets inside strings", R"(["[[[{{{", "\"]"])", "[\"[[[{{{\",\"\"]\"]" },
         { "nested 16 deep", nested (16), nested (16) },
-        { "an object key with escapes", R"({"k\u00e9y": 1})", "{k\xc3\xa9y:1}" },
+        { "an object key with escapes", R"({"k\u00e9y": 1})", "{k\\xc3\\xa9y:1}" },
     };
 
     for (const auto& row : rows)
     {
         const auto tree = read (row.document);
         ASSERT_TRUE (tree.has_value()) << row.name;
-        EXPECT_EQ (describe (*tree), row.tree) << row.name;
+        EXPECT_EQ (describe (tree->root()), row.tree) << row.name;
     }
 }
 
@@ -241,7 +244,7 @@ TEST (JsonReader, RefusesEachBadDocumentAsATable)
     for (const auto& row : rows)
     {
         const auto tree = read (row.document);
-        EXPECT_FALSE (tree.has_value()) << row.name << " gave " << (tree ? describe (*tree) : "");
+        EXPECT_FALSE (tree.has_value()) << row.name << " gave " << (tree ? describe (tree->root()) : "");
     }
 }
 
@@ -257,8 +260,8 @@ TEST (JsonReader, AnObjectHoldsAsManyMembersAsAllowedAndNoMore)
 {
     const auto full = read (objectOf (memberLimit));
     ASSERT_TRUE (full.has_value());
-    ASSERT_EQ (full->getDynamicObject()->getProperties().size(), memberLimit);
-    EXPECT_EQ ((int) (*full)["k1023"], 1023);
+    ASSERT_EQ (full->root().size(), memberLimit);
+    EXPECT_EQ (full->root()["k1023"].integer(), 1023);
     EXPECT_FALSE (read (objectOf (memberLimit + 1)).has_value());
     EXPECT_FALSE (read ("[" + objectOf (3) + "]", depthLimit, 2).has_value());
     EXPECT_TRUE (read ("[" + objectOf (2) + "," + objectOf (2) + "]", depthLimit, 2).has_value());
@@ -270,8 +273,8 @@ TEST (JsonReader, AnObjectHoldsAsManyMembersAsAllowedAndNoMore)
     many += "]";
     const auto tree = read (many);
     ASSERT_TRUE (tree.has_value());
-    for (const auto& object : *tree->getArray())
-        ASSERT_EQ (object.getDynamicObject()->getProperties().size(), memberLimit);
+    for (const auto object : tree->root())
+        ASSERT_EQ (object.size(), memberLimit);
 }
 
 TEST (JsonReader, ReadsALongArray)
@@ -282,7 +285,7 @@ TEST (JsonReader, ReadsALongArray)
     array += "]";
     const auto list = read (array);
     ASSERT_TRUE (list.has_value());
-    EXPECT_EQ (list->getArray()->size(), 300000);
+    EXPECT_EQ (list->root().size(), 300000);
 }
 
 //==============================================================================
@@ -388,4 +391,77 @@ TEST (OpenManifest, ReceivedBytesThatAreNotUtf8AreNotAManifest)
     const auto repeated = openManifest (twice.data(), twice.size(), testKey());
     EXPECT_EQ (repeated.refusal, notAManifest);
     EXPECT_EQ (repeated.why, "not a Talm Samples update manifest");
+}
+
+//==============================================================================
+TEST (JsonReader, GivesUpWhenAskedToStop)
+{
+    // A document the size of the largest reply, read by a caller that asks to stop the third
+    // time it is asked; a caller that never asks gets the whole tree.
+    std::string many = "[" + objectOf (memberLimit);
+    int objects = 1;
+    for (; many.size() < 1000000; ++objects)
+        many += "," + objectOf (memberLimit);
+    many += "]";
+
+    int asked = 0;
+    const auto stopThirdTime = [&asked] { return ++asked >= 3; };
+    EXPECT_FALSE (readJson (many.data(), many.size(), depthLimit, memberLimit, stopThirdTime).has_value());
+    EXPECT_EQ (asked, 3);
+
+    int askedAgain = 0;
+    const auto tree = readJson (many.data(), many.size(), depthLimit, memberLimit, [&askedAgain] { ++askedAgain; return false; });
+    ASSERT_TRUE (tree.has_value());
+    EXPECT_GT (askedAgain, 10);
+    EXPECT_EQ (tree->root().size(), objects);
+}
+
+TEST (JsonReader, FindsMembersByTheirBytes)
+{
+    const auto tree = read (R"({"k\u00e9y": 1, "key": 2, "Key": 3, "k": {"key": 4}})");
+    ASSERT_TRUE (tree.has_value());
+    const auto root = tree->root();
+    EXPECT_EQ (root["k\xc3\xa9y"].integer(), 1);
+    EXPECT_EQ (root["key"].integer(), 2);
+    EXPECT_EQ (root["Key"].integer(), 3);
+    EXPECT_EQ (root["k"]["key"].integer(), 4);
+    EXPECT_EQ (root["ke"].kind(), Json::Kind::missing);
+    EXPECT_EQ (root["keys"].kind(), Json::Kind::missing);
+    EXPECT_EQ (root["key"]["key"].kind(), Json::Kind::missing);
+
+    // Names repeated in an object of any size are refused, however far apart they are.
+    for (const int members : { 2, 8, 9, 100, 1000 })
+    {
+        EXPECT_TRUE (read (objectOf (members)).has_value()) << members;
+        for (const int repeated : { 0, members / 2, members - 1 })
+        {
+            auto object = objectOf (members);
+            object.insert (object.size() - 1, ",\"k" + std::to_string (repeated) + "\":0");
+            EXPECT_FALSE (read (object).has_value()) << members << " members, k" << repeated << " again";
+        }
+    }
+}
+
+TEST (OpenManifest, StopsReadingWhenAskedTo)
+{
+    // A large accepted list: every product of the test payload copied under 1000 names.
+    auto text = updatetest::payload ("1.1.0", [] (updatetest::PayloadParts& p)
+    {
+        auto products = p.root.getProperty ("products");
+        for (int i = 0; i < 1000; ++i)
+            products.getDynamicObject()->setProperty ("Product" + juce::String (i), p.root.getProperty ("products")["SpectrumAnalyzer"]);
+    });
+    const auto list = updatetest::signedList (text);
+    ASSERT_EQ (openBytes (list).refusal, none);
+
+    int asked = 0;
+    const auto opened = openManifest (list.toRawUTF8(), list.getNumBytesAsUTF8(), testKey(), [&asked] { return ++asked >= 2; });
+    EXPECT_NE (opened.refusal, none);
+    EXPECT_EQ (opened.why, "cancelled");
+    EXPECT_TRUE (opened.manifest.products.empty());
+    EXPECT_EQ (asked, 2);
+
+    const auto whole = openManifest (list.toRawUTF8(), list.getNumBytesAsUTF8(), testKey(), [] { return false; });
+    EXPECT_EQ (whole.refusal, none);
+    EXPECT_EQ (whole.manifest.products.size(), 1001u);
 }
