@@ -193,7 +193,7 @@ VantleEditor::VantleEditor (SPCZProcessor& p)
       refKey (kitFonts, (vantlekit::Finish) finish, "Ref", "REF", vantle::palette().accent, true),
       freezeKey (kitFonts, (vantlekit::Finish) finish, "Freeze", "FREEZE", vantle::palette().accent, true),
       tooltips (this, tipDelayMs),
-      updates ("SpectrumAnalyzer", "1.0.0", *this, nullptr)
+      updates ("SpectrumAnalyzer", JucePlugin_VersionString, *this, nullptr)
 {
     const auto& colours = vantle::palette();
 

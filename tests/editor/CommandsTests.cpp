@@ -339,7 +339,7 @@ TEST_F (Commands, SettingsMenuOffersTheSizesThatFit)
         "Third-party notices" + ellipsis + " #-1",
         "---",
         "About Veyrant Spectrum Analyzer" + ellipsis + " #1",
-        "Version 1.0.0 #-1 off",
+        "Version " SPCZ_PROJECT_VERSION " #-1 off",
     };
     EXPECT_EQ (describe (shown[0].menu), expected);
 
@@ -397,7 +397,7 @@ TEST_F (Commands, AboutBoxNamesTheProductVersionAndMaker)
     auto& box = *boxes[0];
     EXPECT_EQ (box.getName(), "Veyrant Spectrum Analyzer");
     EXPECT_EQ (commandstest::boxText (box),
-               "Veyrant Spectrum Analyzer. Version 1.0.0\nTalm Samples\nwww.talmsamples.com");
+               "Veyrant Spectrum Analyzer. Version " SPCZ_PROJECT_VERSION "\nTalm Samples\nwww.talmsamples.com");
     EXPECT_EQ (commandstest::buttonTexts (box), (std::vector<std::string> { "OK" }));
     EXPECT_EQ (&box.getLookAndFeel(), &VantleEditorProbe::lookAndFeel (*editor));
     EXPECT_TRUE (commandstest::dismissWith (box, juce::KeyPress::returnKey));

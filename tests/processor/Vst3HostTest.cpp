@@ -63,7 +63,7 @@ TEST_F (Vst3Plugin, Description)
 {
     EXPECT_EQ (description->name, juce::String ("Veyrant Spectrum Analyzer"));
     EXPECT_EQ (description->manufacturerName, juce::String ("Talm Samples"));
-    EXPECT_EQ (description->version, juce::String ("1.0.0"));
+    EXPECT_EQ (description->version, juce::String (SPCZ_PROJECT_VERSION));
     EXPECT_EQ (description->pluginFormatName, juce::String ("VST3"));
     EXPECT_FALSE (description->isInstrument);
 

@@ -289,6 +289,18 @@ TEST (UpdateCard, TheUnknownAmountBarMovesOnlyWhileShown)
     host.component.removeFromDesktop();
 }
 
+TEST (UpdateCard, TheEditorsCheckerHasTheBuildsVersion)
+{
+    // The version the checker compares releases with is the build's own, the one the host
+    // and the About box show: after a version bump it must not offer the release one has.
+    SPCZProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* vantle = dynamic_cast<VantleEditor*> (editor.get());
+    ASSERT_NE (vantle, nullptr);
+    const auto& checker = VantleEditorProbe::updates (*vantle);
+    EXPECT_EQ (checker.version, juce::String (SPCZ_PROJECT_VERSION));
+}
+
 TEST (UpdateCard, PicturesOfEveryPhaseOverTheEditor)
 {
     SPCZProcessor processor;
