@@ -208,10 +208,13 @@ void Segmented::mouseUp (const juce::MouseEvent& e)
 
 bool Segmented::keyPressed (const juce::KeyPress& key)
 {
+    // Only the plain arrows step the row: with Shift, Ctrl, Alt or Cmd held the key is someone
+    // else's shortcut (the host's, most often) and goes on up.
+    const bool plain = ! key.getModifiers().isAnyModifierKeyDown();
     int step = 0;
-    if (key.isKeyCode (juce::KeyPress::rightKey))
+    if (plain && key.getKeyCode() == juce::KeyPress::rightKey)
         step = 1;
-    else if (key.isKeyCode (juce::KeyPress::leftKey))
+    else if (plain && key.getKeyCode() == juce::KeyPress::leftKey)
         step = -1;
     else
         return false;

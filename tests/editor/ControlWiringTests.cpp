@@ -302,6 +302,37 @@ TEST_F (ControlsInWindow, ChoiceRowsSetTheirParameterInOneGesture)
     EXPECT_TRUE (testsupport::waitFor ([this] { return Probe::rangeKeys (*editor).selected == 0; }));
 }
 
+TEST_F (ControlsInWindow, AFocusedRowStepsOnlyOnPlainArrowsAndPassesShortcutsOn)
+{
+    // Arrows with a modifier are the host's shortcuts (nudge, select, move a region): the row
+    // leaves them alone and the window reports them unused, so the host gets them.
+    auto& row = Probe::sourceKeys (*editor);
+    auto& source = param ("source");
+    source.setValueNotifyingHost (source.convertTo0to1 (2.0f));
+    ASSERT_TRUE (testsupport::waitFor ([&] { return row.selected == 2; }));
+    row.grabKeyboardFocus();
+    ASSERT_TRUE (testsupport::waitFor ([&] { return row.hasKeyboardFocus (false); }, 1000));
+
+    using M = juce::ModifierKeys;
+    for (const int code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+        for (const int mods : { (int) M::shiftModifier, (int) M::ctrlModifier, (int) M::altModifier,
+                                (int) M::commandModifier, M::ctrlModifier | M::shiftModifier,
+                                M::altModifier | M::shiftModifier })
+        {
+            EXPECT_FALSE (editor->getPeer()->handleKeyPress (juce::KeyPress (code, M (mods), 0)))
+                << "key " << code << " mods " << mods;
+            EXPECT_EQ (row.selected, 2) << "key " << code << " mods " << mods;
+            EXPECT_EQ (source.getCurrentValueAsText(), "SIDE") << "key " << code << " mods " << mods;
+        }
+
+    // The plain arrows still step it, and are used.
+    EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (source.getCurrentValueAsText(), "L");
+    EXPECT_TRUE (editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (source.getCurrentValueAsText(), "SIDE");
+    EXPECT_TRUE (row.hasKeyboardFocus (false));
+}
+
 TEST_F (ControlsInWindow, ARowChoosesOnReleaseAndOnlyInsideItself)
 {
     GestureCount range (param ("range"));

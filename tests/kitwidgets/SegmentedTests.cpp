@@ -65,9 +65,15 @@ TEST (Segmented, ChoosesOnReleaseInsideOnly)
     EXPECT_EQ (row.control.selected, 2) << "disabled";
     EXPECT_EQ (row.changes.size(), 1u);
 
-    // Writing `selected` (as the editor does) calls nothing.
+    // The editor writes `selected` to follow its parameter: the control then goes by it, so a
+    // release on that segment is no change and the arrows step from it.
+    row.control.setEnabled (true);
     row.control.selected = 1;
-    EXPECT_EQ (row.changes.size(), 1u);
+    row.release (100);
+    EXPECT_EQ (row.changes.size(), 1u) << "segment 1 is the selected one now";
+    EXPECT_TRUE (row.control.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (row.control.selected, 0);
+    EXPECT_EQ (row.changes, std::vector<int> ({ 2, 0 }));
 }
 
 TEST (Segmented, ArrowKeysAreConsumedAtBothEnds)
@@ -85,6 +91,16 @@ TEST (Segmented, ArrowKeysAreConsumedAtBothEnds)
 
     EXPECT_FALSE (row.control.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_FALSE (row.control.keyPressed (juce::KeyPress ('a')));
+
+    // With a modifier the arrows are someone else's shortcut: not used, nothing chosen.
+    row.control.selected = 1;
+    using M = juce::ModifierKeys;
+    for (const int code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+        for (const int mods : { (int) M::shiftModifier, (int) M::ctrlModifier, (int) M::altModifier,
+                                (int) M::commandModifier, M::shiftModifier | M::altModifier })
+            EXPECT_FALSE (row.control.keyPressed (juce::KeyPress (code, M (mods), 0))) << code << " " << mods;
+    EXPECT_EQ (row.control.selected, 1);
+    EXPECT_EQ (row.changes, std::vector<int> ({ 1, 2 }));
 }
 
 TEST (Segmented, EmptyAndZeroWidthControlsIgnoreInput)
