@@ -309,7 +309,10 @@ void VantleEditor::showSettingsMenu()
                 {
                     if (safe == nullptr)
                         return;
-                    if (id > 0)
+                    // Any choice, "Third-party notices…" too: that item brings its own action
+                    // (its id is the framework's -1), which runs after this and gives the
+                    // keyboard to the overlay, so the window must have it first.
+                    if (id != 0)
                         safe->regainKeyboardFocus();
                     safe->chooseSettingsItem (id);
                 });

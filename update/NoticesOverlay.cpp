@@ -13,6 +13,7 @@ Overlay::Overlay()
 
 Overlay::~Overlay()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     close.reset();
     view.reset();
 }
@@ -65,12 +66,15 @@ void Overlay::open()
 
     resized();
     setVisible (true);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     toFront (true);
     grabKeyboardFocus();
 }
 
 void Overlay::dismiss()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     setVisible (false);
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Overlay> (this)]
     {
@@ -80,6 +84,15 @@ void Overlay::dismiss()
             safe->close.reset();
         }
     });
+}
+
+void Overlay::globalFocusChanged (juce::Component* focused)
+{
+    auto* parent = getParentComponent();
+    if (focused == nullptr || parent == nullptr || ! isShowing() || focused == this || isParentOf (focused))
+        return;
+    if (focused == parent || parent->isParentOf (focused))
+        grabKeyboardFocus();
 }
 
 void Overlay::paint (juce::Graphics& g)

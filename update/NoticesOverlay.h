@@ -5,6 +5,11 @@
 // dismiss() hides the overlay and frees them on a later turn of the message loop (never inside
 // the button's own click), unless the overlay was opened again meanwhile.
 //
+// While shown the overlay keeps the keyboard for itself: when the focus lands on the component
+// it covers (a window system that activates the window late hands the focus back to the
+// component that had it before), it takes it again, so Escape always reaches it. Hiding it gives
+// the focus to its parent.
+//
 // Message thread only.
 #pragma once
 
@@ -15,7 +20,8 @@
 namespace talmnotices
 {
 
-class Overlay : public juce::Component
+class Overlay : public juce::Component,
+                private juce::FocusChangeListener
 {
 public:
     Overlay();
@@ -49,6 +55,8 @@ public:
     juce::Colour viewColour   { 0xff121417 };  // the text view's background
 
 private:
+    void globalFocusChanged (juce::Component* focused) override;
+
     std::unique_ptr<juce::TextEditor> view;
     std::unique_ptr<juce::TextButton> close;
 

@@ -68,6 +68,13 @@ protected:
         return taken && ! editor->hasKeyboardFocus (true);
     }
 
+    // The user clicks a header key and its menu, which takes the focus, then picks an item.
+    bool headerMenuTakesTheFocus (const juce::String& key)
+    {
+        editor->headerKeyClicked (key);
+        return shown.size() == 1 && menuTakesTheFocus();
+    }
+
     void menuGoes()
     {
         thief.reset();
@@ -125,8 +132,7 @@ TEST_F (KeyboardAfterMenus, UndoWorksAfterAPresetChosenFromTheMenu)
         processor->undo.clear();
         if (! focusTheEditor())
             return false;
-        editor->headerKeyClicked ("Menu");
-        if (shown.size() != 1 || ! menuTakesTheFocus())
+        if (! headerMenuTakesTheFocus ("Menu"))
             return false;
         menuGoes();
         shown[0].done (3);  // "Mix / Fast Look"
@@ -144,8 +150,7 @@ TEST_F (KeyboardAfterMenus, UndoWorksAfterTheAboutBoxIsDismissed)
         editor->setParam ("range", 2.0f);
         if (! focusTheEditor())
             return false;
-        editor->headerKeyClicked ("Settings");
-        if (shown.size() != 1 || ! menuTakesTheFocus())
+        if (! headerMenuTakesTheFocus ("Settings"))
             return false;
         menuGoes();
         shown[0].done (1);  // "About …": the box takes the keyboard
@@ -176,8 +181,7 @@ TEST_F (KeyboardAfterMenus, AMenuClosedWithoutAChoiceLeavesTheFocusWhereTheUserP
     {
         if (! focusTheEditor())
             return false;
-        editor->headerKeyClicked ("Settings");
-        if (shown.size() != 1 || ! menuTakesTheFocus())
+        if (! headerMenuTakesTheFocus ("Settings"))
             return false;
         shown[0].done (0);
         testsupport::pump (100);
@@ -208,5 +212,50 @@ TEST_F (KeyboardAfterMenus, EscapeReachesTheEditorAfterAFileDialog)
         release.create();
         testsupport::pump (500);  // the dialog ends and its result arrives
         return editor->pendingLearn() == "tilt" && press (escape) && editor->pendingLearn().isEmpty();
+    }));
+}
+
+TEST_F (KeyboardAfterMenus, TheNoticesTakeTheKeyboardEscapeClosesThemAndTheEditorHasItAgain)
+{
+    auto& notices = VantleEditorProbe::notices (*editor);
+    EXPECT_TRUE (succeedsWithin (5, [&]
+    {
+        notices.dismiss();
+        editor->cancelLearn();
+        editor->learnChosen ("tilt", 1);
+        if (! focusTheEditor())
+            return false;
+        if (! headerMenuTakesTheFocus ("Settings"))
+            return false;
+        menuGoes();
+
+        // What the framework does when the user picks an item that has an action of its own: the
+        // menu's callback gets the item's id, and the action runs on a later turn of the loop.
+        const juce::PopupMenu::Item* item = nullptr;
+        for (juce::PopupMenu::MenuItemIterator it (shown[0].menu); it.next();)
+            if (it.getItem().text == juce::String::fromUTF8 ("Third-party notices\xe2\x80\xa6"))
+                item = &it.getItem();
+        if (item == nullptr || item->action == nullptr)
+            return false;
+        const auto action = item->action;
+        shown[0].done (item->itemID);
+        if (! testsupport::waitFor ([&] { return editor->hasKeyboardFocus (true); }, 500))
+            return false;  // the window has the keyboard back before the overlay opens
+        juce::MessageManager::callAsync (action);
+        if (! testsupport::waitFor ([&] { return notices.isVisible() && notices.hasKeyboardFocus (true); }, 500))
+            return false;
+
+        // A window system that activates the window late gives the focus back to the
+        // component that had it before the menu; the overlay shown over it takes it again.
+        editor->grabKeyboardFocus();
+        if (! testsupport::waitFor ([&] { return notices.hasKeyboardFocus (true); }, 500))
+            return false;
+
+        // The Escape right after opening is the overlay's: it closes it and leaves the learn.
+        if (! press (escape) || notices.isVisible() || editor->pendingLearn() != "tilt")
+            return false;
+
+        // Now the editor has the keyboard: the next Escape cancels the learn.
+        return editor->hasKeyboardFocus (false) && press (escape) && editor->pendingLearn().isEmpty();
     }));
 }
