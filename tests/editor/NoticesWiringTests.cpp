@@ -48,11 +48,17 @@ TEST_F (EditorTest, SettingsMenuOpensTheNotices)
 TEST_F (EditorTest, SettingsMenuItemAfterTheEditorIsGoneDoesNothing)
 {
     const auto menu = VantleEditorProbe::settingsMenu (*editor);
-    editor.reset();
+    std::function<void()> action;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text.startsWith ("Third-party notices") && it.getItem().action != nullptr)
-            it.getItem().action();
-    SUCCEED();
+        if (it.getItem().text == "Third-party notices" + juce::String::charToString ((juce::juce_wchar) 0x2026))
+            action = it.getItem().action;
+    ASSERT_TRUE (action != nullptr) << "the settings menu has the notices item";
+
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    editor.reset();
+    action();  // must not touch the destroyed overlay (a sanitizer build sees any touch)
+    testsupport::pump (50);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows) << "nothing was shown";
 }
 
 // The opened overlay over the editor at 100 % and 200 % (build/artefacts/notices-*.png). The

@@ -173,9 +173,39 @@ TEST (KitKeyDrawing, PressedBodySinksHalfAUnitLabelStays)
     };
     EXPECT_EQ (bodyBottom (downImage), bodyBottom (upImage) + 1);
 
-    // The lamp stays where it is: the dot's darkest pixel row is the same.
-    const int lampX = (int) (2.0f * (0.5f + 0.25f * 26.0f + (std::min (91.0f, 0.9f * 26.0f) - 0.25f * 26.0f) / 2.0f));
-    EXPECT_EQ (upImage.getPixelAt (lampX, 28), downImage.getPixelAt (lampX, 28));
+    // The lamp stays where it is. It is the dark dot left of the label: the centre of what is
+    // darker than the body beside it (column 44, between the dot and the label) on each row
+    // of the body's middle.
+    struct Dot { float weight = 0, x = 0, y = 0; };
+    auto lampOf = [] (const juce::Image& im)
+    {
+        Dot dot;
+        for (int y = 14; y < 42; ++y)  // clear of the body's top and bottom edges
+        {
+            const float body = im.getPixelAt (44, y).getPerceivedBrightness();
+            for (int x = 14; x < 44; ++x)
+            {
+                const float dark = body - im.getPixelAt (x, y).getPerceivedBrightness();
+                if (dark > 0.04f)
+                {
+                    dot.weight += dark;
+                    dot.x += dark * (float) x;
+                    dot.y += dark * (float) y;
+                }
+            }
+        }
+        if (dot.weight > 0)
+        {
+            dot.x /= dot.weight;
+            dot.y /= dot.weight;
+        }
+        return dot;
+    };
+    const auto lampUp = lampOf (upImage), lampDown = lampOf (downImage);
+    ASSERT_GT (lampUp.weight, 5.0f) << "no lamp drawn";
+    ASSERT_GT (lampDown.weight, 5.0f) << "no lamp drawn when pressed";
+    EXPECT_NEAR (lampDown.x, lampUp.x, 0.25f);
+    EXPECT_NEAR (lampDown.y, lampUp.y, 0.25f) << "the lamp moved with the body";
 }
 
 TEST (KitKeyDrawing, DisabledPearlKeyDrawsAtReducedAlphaWithOffLamp)

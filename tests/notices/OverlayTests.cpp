@@ -194,10 +194,18 @@ TEST (NoticesOverlay, AReleaseQueuedForAnOverlayThatIsGoneDoesNothing)
 {
     auto stage = std::make_unique<Stage>();
     stage->overlay.open();
+    juce::Component::SafePointer<juce::Component> view (stage->overlay.textView());
+    juce::Component::SafePointer<juce::Component> close (stage->overlay.closeButton());
     stage->overlay.dismiss();
+    ASSERT_NE (view, nullptr) << "the release is still queued";
+    ASSERT_NE (close, nullptr);
+
+    // The overlay's own destructor frees both; the queued release then finds nothing to free
+    // (a sanitizer build sees any touch of the freed overlay).
     stage.reset();
-    testsupport::pump (100);  // the queued release finds nothing to free
-    SUCCEED();
+    EXPECT_EQ (view, nullptr);
+    EXPECT_EQ (close, nullptr);
+    testsupport::pump (100);
 }
 
 TEST (NoticesOverlay, CloseButtonDismisses)
@@ -287,6 +295,10 @@ TEST (NoticesMenuItem, DoesNothingOnceTheOverlayIsGone)
 
     const auto* item = itemCalled (menu, "Third-party notices" + ellipsis);
     ASSERT_NE (item, nullptr);
-    item->action();  // must not touch the destroyed overlay
-    SUCCEED();
+    ASSERT_TRUE (item->action != nullptr);
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    item->action();  // must not touch the destroyed overlay (a sanitizer build sees any touch)
+    testsupport::pump (50);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows) << "nothing was shown";
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
 }
