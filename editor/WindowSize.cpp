@@ -3,6 +3,7 @@
 #include "processor/FileReplace.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace windowsize
 {
@@ -20,13 +21,28 @@ juce::PropertiesFile::Options options (const juce::String& applicationName)
     return o;
 }
 
+#if JUCE_LINUX || JUCE_BSD
+juce::File configFolder()
+{
+    // The framework's user application data folder is always ~/.config; the base directory
+    // rules let the user move it with XDG_CONFIG_HOME, which counts only as an absolute path.
+    if (const char* set = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        const auto path = juce::String::fromUTF8 (set);
+        if (path.startsWithChar ('/'))
+            return juce::File (path);
+    }
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+}
+#endif
+
 juce::File file (const juce::String& applicationName)
 {
     const auto o = options (applicationName);
    #if JUCE_LINUX || JUCE_BSD
     // The framework would put the folder straight into the home folder on Linux; keep it with
     // the user's other application settings instead.
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return configFolder()
                .getChildFile (o.folderName)
                .getChildFile (applicationName)
                .withFileExtension (o.filenameSuffix);

@@ -26,8 +26,15 @@ juce::PropertiesFile::Options options (const juce::String& applicationName);
 
 /** Where the file lives. On macOS and Windows the framework's place for the options above
     ("Talm Samples" in Application Support or in the user's application data); on Linux
-    "Talm Samples" inside the user's configuration folder (XDG_CONFIG_HOME, else ~/.config). */
+    "Talm Samples" inside the user's configuration folder: XDG_CONFIG_HOME when it holds an
+    absolute path, else ~/.config. */
 juce::File file (const juce::String& applicationName);
+
+#if JUCE_LINUX || JUCE_BSD
+/** The user's configuration folder: XDG_CONFIG_HOME when it is an absolute path, else ~/.config
+    (an empty or relative value is ignored, as the base directory rules say). */
+juce::File configFolder();
+#endif
 
 /** The stored scale, clamped to 0.75..2.0; 1.0 when the file or the value is missing, or when the
     value is not a finite number. */

@@ -59,6 +59,52 @@ TEST (WindowSizeOptions, DescribeAPerUserXmlFileInTalmSamples)
     EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFileName().startsWith ("veyrant-test-home-"));
 }
 
+// The configuration folder follows XDG_CONFIG_HOME, which need not be ~/.config; an empty or
+// relative value is ignored.
+TEST (WindowSizeFolder, FollowsAnAbsoluteXdgConfigHomeElseDotConfig)
+{
+    const juce::String before = juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"));
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto elsewhere = home.getChildFile ("elsewhere/config");
+    const auto dotConfig = home.getChildFile (".config");
+
+    struct Case { juce::String value; bool set; juce::File folder; };
+    const Case cases[] {
+        { elsewhere.getFullPathName(), true, elsewhere },
+        { "", true, dotConfig },
+        { "relative/config", true, dotConfig },
+        { "~/config", true, dotConfig },
+        { "", false, dotConfig },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.set ? c.value.toStdString() : std::string ("(unset)"));
+        if (c.set)
+            ::setenv ("XDG_CONFIG_HOME", c.value.toRawUTF8(), 1);
+        else
+            ::unsetenv ("XDG_CONFIG_HOME");
+        elsewhere.deleteRecursively();
+        dotConfig.getChildFile ("Talm Samples").deleteRecursively();
+
+        windowsize::save (app, 1.5f);
+        const auto expected = c.folder.getChildFile ("Talm Samples/SpectrumAnalyzer.settings");
+        EXPECT_EQ (windowsize::file (app), expected);
+        EXPECT_TRUE (expected.existsAsFile());
+        EXPECT_EQ (elsewhere.getChildFile ("Talm Samples").exists(), c.folder == elsewhere);
+        EXPECT_EQ (dotConfig.getChildFile ("Talm Samples").exists(), c.folder == dotConfig);
+        EXPECT_FLOAT_EQ (windowsize::load (app), 1.5f);
+    }
+
+    // A scale stored under ~/.config is not the one read while the variable points elsewhere.
+    ::setenv ("XDG_CONFIG_HOME", elsewhere.getFullPathName().toRawUTF8(), 1);
+    elsewhere.deleteRecursively();
+    EXPECT_FLOAT_EQ (windowsize::load (app), 1.0f);
+
+    ::setenv ("XDG_CONFIG_HOME", before.toRawUTF8(), 1);
+    elsewhere.deleteRecursively();
+    dotConfig.getChildFile ("Talm Samples").deleteRecursively();
+}
+
 TEST_F (WindowSizeFile, LoadClampsAndFallsBack)
 {
     struct Case { const char* text; float expected; };
