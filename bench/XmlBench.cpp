@@ -23,8 +23,9 @@ namespace
     void BM_ParseChildren (benchmark::State& state)
     {
         const auto text = presetWith ((int) state.range (0));
+        const spcz::safexml::Shape shape { "SpectrumAnalyzer", { "program" }, { { "PARAM", { "id" }, {} } } };
         for (auto _ : state)
-            benchmark::DoNotOptimize (spcz::safexml::parse (text.data(), text.size()));
+            benchmark::DoNotOptimize (spcz::safexml::parse (text.data(), text.size(), shape));
         state.SetComplexityN (state.range (0));
     }
     BENCHMARK (BM_ParseChildren)->RangeMultiplier (4)->Range (1 << 9, 1 << 15)->Complexity();

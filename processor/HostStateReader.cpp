@@ -18,21 +18,37 @@ namespace
     constexpr int maxTagLength = 1024;
 
     using namespace spcz::stateformat;
+    using safexml::Element;
 
-    juce::var numberOrNaN (const juce::XmlElement& e, const char* name)
+    // The part of the text the state format defines; the rest is skipped unread.
+    const safexml::Shape& stateShape()
+    {
+        static const safexml::Shape shape {
+            "SpectrumAnalyzer", { "program" }, {
+                { "PARAM", { "id", "value" }, {} },
+                { "MIDI_MAPPINGS", {}, { { nullptr, { "cc", "ch", "param" }, {}, "MAP" } } },
+                { "COMPARE", { "active" }, {
+                    { "OTHER", { "preset" }, { { "P", { "id", "v" }, {} } } },
+                } },
+            }
+        };
+        return shape;
+    }
+
+    juce::var numberOrNaN (const Element& e, const char* name)
     {
         const auto v = parseFiniteNumber (e.getStringAttribute (name));
         return v.has_value() ? *v : std::numeric_limits<double>::quiet_NaN();
     }
 
-    juce::var integerOrMinusOne (const juce::XmlElement& e, const char* name)
+    juce::var integerOrMinusOne (const Element& e, const char* name)
     {
         return parseInteger (e.getStringAttribute (name)).value_or (-1);
     }
 
     // One entry per known parameter: "id" and the number under valueName. Returns false when
     // a parameter's id is given twice; entries for unknown ids are dropped.
-    bool readEntry (const juce::XmlElement& e, const juce::Identifier& type, const char* valueName,
+    bool readEntry (const Element& e, const juce::Identifier& type, const char* valueName,
                     const juce::StringArray& parameterIds, juce::StringArray& seen, juce::ValueTree& into)
     {
         const auto id = e.getStringAttribute ("id");
@@ -55,16 +71,16 @@ namespace
 
     // The mappings of known parameters, at most MidiLearnManager::maxMappings of them (the
     // ones that drive something kept first); a mapping that names no parameter is dropped.
-    void readMappings (const juce::XmlElement& list, const juce::StringArray& parameterIds, juce::ValueTree& into)
+    void readMappings (const Element& list, const juce::StringArray& parameterIds, juce::ValueTree& into)
     {
         std::vector<MidiLearnManager::Mapping> read;
 
-        for (auto* m : list.getChildIterator())
+        for (const auto& child : list.getChildren())
         {
-            const auto index = parameterIds.indexOf (m->getStringAttribute ("param"));
+            const auto index = parameterIds.indexOf (child.getStringAttribute ("param"));
 
             if (index >= 0)
-                read.push_back ({ integerOrMinusOne (*m, "cc"), integerOrMinusOne (*m, "ch"), parameterIds[index] });
+                read.push_back ({ integerOrMinusOne (child, "cc"), integerOrMinusOne (child, "ch"), parameterIds[index] });
         }
 
         MidiLearnManager::keepWithin (read, (size_t) MidiLearnManager::maxMappings, [] (const juce::String&) { return true; });
@@ -83,7 +99,7 @@ namespace
         into.appendChild (mappings, nullptr);
     }
 
-    bool readCompare (const juce::XmlElement& compare, const juce::StringArray& parameterIds, juce::ValueTree& into)
+    bool readCompare (const Element& compare, const juce::StringArray& parameterIds, juce::ValueTree& into)
     {
         juce::ValueTree out (compareType);
         const auto active = compare.getStringAttribute ("active");
@@ -92,23 +108,26 @@ namespace
 
         bool haveOther = false;
 
-        for (auto* other : compare.getChildWithTagNameIterator (otherType.toString()))
+        for (const auto& other : compare.getChildren())
         {
+            if (! other.hasTagName (otherType.toString()))
+                continue;
+
             if (std::exchange (haveOther, true))
                 return false;
 
             juce::ValueTree o (otherType);
-            if (other->hasAttribute ("preset"))
+            if (other.hasAttribute ("preset"))
             {
-                const auto tag = other->getStringAttribute ("preset");
+                const auto tag = other.getStringAttribute ("preset");
                 if (tag.length() > maxTagLength)
                     return false;
                 o.setProperty ("preset", tag, nullptr);
             }
 
             juce::StringArray seen;
-            for (auto* p : other->getChildWithTagNameIterator (pType.toString()))
-                if (! readEntry (*p, pType, "v", parameterIds, seen, o))
+            for (const auto& p : other.getChildren())
+                if (p.hasTagName (pType.toString()) && ! readEntry (p, pType, "v", parameterIds, seen, o))
                     return false;
 
             out.appendChild (o, nullptr);
@@ -118,7 +137,7 @@ namespace
         return true;
     }
 
-    std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes)
+    std::unique_ptr<Element> unwrap (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != wrapperMagic)
             return {};
@@ -130,7 +149,7 @@ namespace
 
         safexml::Limits limits;
         limits.maxBytes = maxTextBytes;
-        return safexml::parse (juce::addBytesToPointer (data, 8), length, limits);
+        return safexml::parse (juce::addBytesToPointer (data, 8), length, stateShape(), limits);
     }
 }
 
@@ -161,20 +180,20 @@ juce::ValueTree read (const void* data, int sizeInBytes, const juce::StringArray
     juce::StringArray seenParams;
     bool haveMappings = false, haveCompare = false;
 
-    for (auto* child : xml->getChildIterator())
+    for (const auto& child : xml->getChildren())
     {
         bool ok = true;
 
-        if (child->hasTagName (paramType.toString()))
-            ok = readEntry (*child, paramType, "value", parameterIds, seenParams, tree);
-        else if (child->hasTagName (MidiLearnManager::mappingsType.toString()))
+        if (child.hasTagName (paramType.toString()))
+            ok = readEntry (child, paramType, "value", parameterIds, seenParams, tree);
+        else if (child.hasTagName (MidiLearnManager::mappingsType.toString()))
         {
             ok = ! std::exchange (haveMappings, true);
             if (ok)
-                readMappings (*child, parameterIds, tree);
+                readMappings (child, parameterIds, tree);
         }
-        else if (child->hasTagName (compareType.toString()))
-            ok = ! std::exchange (haveCompare, true) && readCompare (*child, parameterIds, tree);
+        else if (child.hasTagName (compareType.toString()))
+            ok = ! std::exchange (haveCompare, true) && readCompare (child, parameterIds, tree);
 
         if (! ok)
             return {};

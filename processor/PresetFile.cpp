@@ -20,9 +20,24 @@ namespace
         return { false, quoted (file) + tail, file };
     }
 
+    // The part of a preset file the loader reads; the rest is skipped unread. The root's
+    // product attributes are read whatever its name, to say whose preset it is. A value is read
+    // from the first child with the parameter's ID whatever its tag (as the parameter tree
+    // reads its own state), so a child of another name that has an "id" is kept too, as "CHILD".
+    const spcz::safexml::Shape& presetShape()
+    {
+        static const spcz::safexml::Shape shape {
+            productKey, { "program", "product", "productName" }, {
+                { "PARAM", { "id", "value" }, {} },
+                { nullptr, { "id", "value" }, {}, "CHILD", "id" },
+            }
+        };
+        return shape;
+    }
+
     // The text, without trailing white space, ends with the root's closing tag, or with "/>"
     // when the root has no children: nothing follows the preset, not even a comment.
-    bool endsWithRoot (const juce::MemoryBlock& data, const juce::XmlElement& root)
+    bool endsWithRoot (const juce::MemoryBlock& data, const spcz::safexml::Element& root)
     {
         std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
 
@@ -54,7 +69,7 @@ namespace
 
         spcz::safexml::Limits limits;
         limits.maxBytes = (size_t) SPCZPresetFile::maxBytes;
-        auto root = spcz::safexml::parse (data.getData(), data.getSize(), limits);
+        const auto root = spcz::safexml::parse (data.getData(), data.getSize(), presetShape(), limits);
 
         if (root == nullptr || ! endsWithRoot (data, *root))
             return refused (file, damaged);
@@ -71,15 +86,18 @@ namespace
 
         bool usable = false;
 
-        for (auto* child : root->getChildWithTagNameIterator ("PARAM"))
-            if (child->getStringAttribute ("id").isNotEmpty() && isPlainNumber (child->getStringAttribute ("value")))
+        for (const auto& child : root->getChildren())
+            if (child.hasTagName ("PARAM") && child.getStringAttribute ("id").isNotEmpty()
+                && isPlainNumber (child.getStringAttribute ("value")))
                 usable = true;
 
         if (! usable)
             return refused (file, " has no " + product + " settings in it, so it was not loaded.");
 
+        // Only the format's own names are left by now, so building the framework's tree interns
+        // nothing new.
         if (xmlOut != nullptr)
-            *xmlOut = std::move (root);
+            *xmlOut = root->createXml();
 
         return { true, {}, file };
     }

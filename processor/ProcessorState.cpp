@@ -26,15 +26,12 @@ namespace
     // not a finite number: a damaged number never reaches a parameter. A finite number beyond
     // what a float holds is kept at the float's limit, so the parameter's range clamps it like
     // any other value out of range.
-    float plainOrDefault (const juce::RangedAudioParameter& p, const juce::ValueTree& child)
+    float plainOrDefault (const juce::RangedAudioParameter& p, const juce::var& stored)
     {
-        if (child.isValid() && child.hasProperty (valueId))
-        {
-            const auto v = storedNumber (child.getProperty (valueId));
-            if (std::isfinite (v))
-                return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
-                                             (double) std::numeric_limits<float>::max(), v);
-        }
+        const auto v = storedNumber (stored);
+        if (std::isfinite (v))
+            return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
+                                         (double) std::numeric_limits<float>::max(), v);
         return p.convertFrom0to1 (p.getDefaultValue());
     }
 
@@ -385,7 +382,7 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
     for (auto child : tree)
         if (child.hasProperty (idId) && child.hasProperty (valueId))
             if (auto* ranged = apvts.getParameter (child.getProperty (idId).toString()))
-                child.setProperty (valueId, plainOrDefault (*ranged, child), nullptr);
+                child.setProperty (valueId, plainOrDefault (*ranged, child.getProperty (valueId)), nullptr);
 
     for (auto* p : getParameters())
     {
@@ -453,10 +450,27 @@ std::unique_ptr<juce::XmlElement> SPCZProcessor::userPresetXml()
 
 bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce::String& name)
 {
-    if (! xml.hasTagName (apvts.state.getType()))
+    if (! xml.hasTagName (apvts.state.getType().toString()))
         return false;
 
-    const auto tree = juce::ValueTree::fromXml (xml);
+    // The first child, whatever its tag, that carries each parameter's ID, found in one pass
+    // over the children and read straight from the element tree.
+    const auto& params = getParameters();
+    juce::StringArray ids;
+    for (auto* p : params)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ids.add (ranged != nullptr ? ranged->getParameterID() : juce::String());
+    }
+
+    std::vector<const juce::XmlElement*> stored ((size_t) params.size(), nullptr);
+
+    for (auto* child : xml.getChildIterator())
+    {
+        const auto i = ids.indexOf (child->getStringAttribute (idId));
+        if (i >= 0 && ids[i].isNotEmpty() && stored[(size_t) i] == nullptr)
+            stored[(size_t) i] = child;
+    }
 
     const juce::ScopedLock whole (undo.operationLock);
     undo.checkpoint();
@@ -464,17 +478,17 @@ bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
     {
         const spcz::UndoHistory::ScopedSuspend suspend (undo);
 
-        for (auto* p : getParameters())
+        for (int i = 0; i < params.size(); ++i)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
             if (ranged == nullptr || ranged->getParameterID() == "bypass")
                 continue;
 
             auto target = ranged->getDefaultValue();
-            const auto child = paramChild (tree, ranged->getParameterID());
+            const auto* child = stored[(size_t) i];
 
-            if (child.isValid() && child.hasProperty (valueId))
-                target = ranged->convertTo0to1 (plainOrDefault (*ranged, child));
+            if (child != nullptr && child->hasAttribute (valueId))
+                target = ranged->convertTo0to1 (plainOrDefault (*ranged, child->getStringAttribute (valueId)));
 
             if (std::abs (ranged->getValue() - target) > 1.0e-7f)
             {
@@ -485,7 +499,9 @@ bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
         }
     }
 
-    const auto program = storedInt (tree.getProperty (programId), 0);
+    const auto program = xml.hasAttribute (programId)
+                             ? storedInt (xml.getStringAttribute (programId), 0)
+                             : 0;
     currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
     // The name of a file, which need not be UTF-8 or hold only what the states can carry.
     userPresetName = spcz::xmltext::cleaned (name);

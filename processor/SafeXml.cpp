@@ -10,92 +10,143 @@
 namespace spcz::safexml
 {
 
-namespace
+// Builds the kept elements while the parser reads. Inside an element the shape does not keep,
+// only the depth is counted until that element ends.
+struct Builder
 {
-    // One element being read, with the children read so far (owned here until the element
-    // ends, then handed to it in order).
+    XML_Parser parser = nullptr;
+    Limits limits;
+
     struct Open
     {
-        std::unique_ptr<juce::XmlElement> element;
-        std::vector<std::unique_ptr<juce::XmlElement>> children;
+        const Shape* shape;  // what is kept below this element; nullptr: its children are not
+        Element element;
     };
 
-    struct Builder
+    std::vector<Open> open;
+    int skippedDepth = 0;  // elements open inside the innermost kept one and not kept
+    std::unique_ptr<Element> root;
+    bool refused = false;
+
+    void refuse()
     {
-        XML_Parser parser = nullptr;
-        Limits limits;
-        std::vector<Open> open;
-        std::unique_ptr<juce::XmlElement> root;
-        bool refused = false;
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
 
-        void refuse()
+    static bool has (const XML_Char** attributes, const char* name)
+    {
+        for (auto** a = attributes; *a != nullptr; a += 2)
+            if (std::strcmp (*a, name) == 0)
+                return true;
+        return false;
+    }
+
+    static bool fits (const Shape& s, const XML_Char* name)
+    {
+        return s.tag == nullptr || std::strcmp (s.tag, name) == 0;
+    }
+
+    void start (const XML_Char* name, const XML_Char** attributes, const Shape& rootShape)
+    {
+        if (refused)
+            return;
+
+        if ((int) open.size() + skippedDepth >= limits.maxDepth)
+            return refuse();
+
+        int count = 0;
+        for (auto** a = attributes; *a != nullptr; a += 2)
+            ++count;
+
+        if (count > limits.maxAttributes)
+            return refuse();
+
+        if (skippedDepth > 0)
         {
-            refused = true;
-            XML_StopParser (parser, XML_FALSE);
+            ++skippedDepth;
+            return;
         }
 
-        void start (const XML_Char* name, const XML_Char** attributes)
+        const Shape* shape = nullptr;
+
+        if (open.empty())
         {
-            if (refused)
-                return;
-
-            if ((int) open.size() >= limits.maxDepth)
-                return refuse();
-
-            int count = 0;
-            for (auto** a = attributes; *a != nullptr; a += 2)
-                ++count;
-
-            if (count > limits.maxAttributes)
-                return refuse();
-
-            // The element tree takes only names that it would write back itself.
-            const auto tag = juce::String::fromUTF8 (name);
-            if (! juce::XmlElement::isValidXmlName (tag))
-                return refuse();
-
-            auto element = std::make_unique<juce::XmlElement> (tag);
-
-            // The parser has already refused an attribute given twice, so every name is new
-            // and setAttribute never replaces one.
-            for (auto** a = attributes; *a != nullptr; a += 2)
-            {
-                const auto attributeName = juce::String::fromUTF8 (a[0]);
-                if (! juce::XmlElement::isValidXmlName (attributeName))
-                    return refuse();
-                element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
-            }
-
-            open.push_back ({ std::move (element), {} });
+            shape = &rootShape;  // the root is kept whatever its name: callers name a wrong one
+        }
+        else if (const auto* within = open.back().shape)
+        {
+                for (const auto& child : within->children)
+                if (fits (child, name) && (child.required == nullptr || has (attributes, child.required)))
+                {
+                    shape = &child;
+                    break;
+                }
         }
 
-        void end()
+        if (shape == nullptr)
         {
-            if (refused || open.empty())
-                return;
-
-            auto done = std::move (open.back());
-            open.pop_back();
-
-            // Prepending costs nothing per child, where appending walks the list each time.
-            for (auto it = done.children.rbegin(); it != done.children.rend(); ++it)
-                done.element->prependChildElement (it->release());
-
-            if (open.empty())
-                root = std::move (done.element);
-            else
-                open.back().children.push_back (std::move (done.element));
+            ++skippedDepth;
+            return;
         }
+
+        const auto isRoot = open.empty();
+        Open o { isRoot && ! fits (*shape, name) ? nullptr : shape,
+                 Element (isRoot || shape->tag == nullptr ? juce::String::fromUTF8 (isRoot ? name : shape->keptAs)
+                                                         : juce::String (shape->tag)) };
+
+        // The parser has already refused an attribute given twice.
+        for (auto** a = attributes; *a != nullptr; a += 2)
+            for (const auto* kept : shape->attributes)
+                if (std::strcmp (kept, a[0]) == 0)
+                {
+                    o.element.attributes.emplace_back (kept, juce::String::fromUTF8 (a[1]));
+                    break;
+                }
+
+        open.push_back (std::move (o));
+    }
+
+    void end()
+    {
+        if (refused)
+            return;
+
+        if (skippedDepth > 0)
+        {
+            --skippedDepth;
+            return;
+        }
+
+        if (open.empty())
+            return;
+
+        auto done = std::move (open.back().element);
+        open.pop_back();
+
+        if (open.empty())
+            root = std::make_unique<Element> (std::move (done));
+        else
+            open.back().element.children.push_back (std::move (done));
+    }
+};
+
+namespace
+{
+    struct Parse
+    {
+        Builder builder;
+        const Shape* shape;
     };
 
-    Builder& builderOf (void* userData) { return *static_cast<Builder*> (userData); }
+    Builder& builderOf (void* userData) { return static_cast<Parse*> (userData)->builder; }
 
     void XMLCALL onStart (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         auto& b = builderOf (userData);
         try
         {
-            b.start (name, attributes);
+            b.start (name, attributes, *static_cast<Parse*> (userData)->shape);
         }
         catch (const std::bad_alloc&)
         {
@@ -135,7 +186,40 @@ namespace
     };
 }
 
-std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, const Limits& limits)
+juce::String Element::getStringAttribute (juce::StringRef name) const
+{
+    const auto* v = find (name);
+    return v != nullptr ? *v : juce::String();
+}
+
+const juce::String* Element::find (juce::StringRef name) const noexcept
+{
+    for (const auto& a : attributes)
+        if (std::strcmp (name.text.getAddress(), a.first) == 0)
+            return &a.second;
+    return nullptr;
+}
+
+const Element* Element::getChildElement (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) children.size()) ? &children[(size_t) index] : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> Element::createXml() const
+{
+    auto xml = std::make_unique<juce::XmlElement> (tagName);
+
+    for (const auto& a : attributes)
+        xml->setAttribute (juce::Identifier (a.first), a.second);
+
+    // Prepending costs nothing per child, where appending walks the list each time.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        xml->prependChildElement (it->createXml().release());
+
+    return xml;
+}
+
+std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& shape, const Limits& limits)
 {
     if (utf8 == nullptr || numBytes == 0 || numBytes > limits.maxBytes
         || numBytes > (size_t) std::numeric_limits<int>::max())
@@ -155,11 +239,12 @@ std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, cons
     if (parser == nullptr)
         return {};
 
-    Builder b;
+    Parse state { {}, &shape };
+    auto& b = state.builder;
     b.parser = parser.get();
     b.limits = limits;
 
-    XML_SetUserData (parser.get(), &b);
+    XML_SetUserData (parser.get(), &state);
     XML_SetElementHandler (parser.get(), onStart, onEnd);
     XML_SetStartDoctypeDeclHandler (parser.get(), onDoctype);
     XML_SetEntityDeclHandler (parser.get(), onEntity);

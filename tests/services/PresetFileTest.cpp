@@ -1,5 +1,6 @@
 #include "tests/support/ServicesTestUtil.h"
 #include "processor/PresetFile.h"
+#include "tests/support/InternProbe.h"
 
 using namespace servicestest;
 
@@ -320,6 +321,37 @@ TEST_F (PresetFiles, AValueIsReadFromTheFirstChildWithTheParametersId)
     ASSERT_TRUE (SPCZPresetFile::load (p, huge).ok);
     EXPECT_FLOAT_EQ (plain (p, "tilt"), 6.0f);
     EXPECT_FLOAT_EQ (plain (p, "speed"), 0.1f);
+}
+
+// A preset from a newer version may carry attributes and elements this one does not know: they
+// are skipped, and what this version knows is loaded, leaving none of the new names behind.
+TEST_F (PresetFiles, WhatANewerVersionAddsIsSkippedNotRefused)
+{
+    using internprobe::isInterned;
+    const auto rootAttr = internprobe::uniqueName ("r"), paramAttr = internprobe::uniqueName ("p"),
+               element = internprobe::uniqueName ("e"), inner = internprobe::uniqueName ("i");
+    const auto text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<SpectrumAnalyzer program=\"3\" product=\"SpectrumAnalyzer\" productName=\"Veyrant Spectrum Analyzer\" "
+        "presetFormat=\"2\" presetName=\"x\" " + rootAttr + "=\"new\">\n"
+        "  <" + element + " mode=\"wide\"><" + inner + " id=\"speed\" value=\"4\"/></" + element + ">\n"
+        "  <PARAM id=\"tilt\" value=\"1.5\" " + paramAttr + "=\"dB\"><CURVE points=\"1 2 3\"/></PARAM>\n"
+        "  <PARAM id=\"speed\" value=\"2.5\"/>\n"
+        "  <PARAM id=\"newparameter\" value=\"7\"/>\n"
+        "  <LAYOUT><PANEL id=\"range\" value=\"0\"/></LAYOUT>\n"
+        "</SpectrumAnalyzer>\n";
+    const auto f = write ("Newer.spectrumpreset", text);
+
+    gesture (p, "range", 0.0f);
+    const auto out = SPCZPresetFile::load (p, f);
+    ASSERT_TRUE (out.ok) << out.message;
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 1.5f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 2.5f);  // the nested entry is not a child of the root
+    EXPECT_FLOAT_EQ (plain (p, "range"), 1.0f);  // nor is the one inside LAYOUT: the default
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+
+    for (const auto& name : { rootAttr, paramAttr, element, inner })
+        EXPECT_FALSE (isInterned (name)) << name;
 }
 
 TEST_F (PresetFiles, SaveNeverReplacesAFileOtherThanTheOneNamed)

@@ -1,15 +1,29 @@
 // The parser for XML from outside: what it keeps, and the bounds it refuses.
+#include "processor/HostStateReader.h"
 #include "processor/SafeXml.h"
+#include "tests/support/InternProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace
 {
-std::unique_ptr<juce::XmlElement> parse (const std::string& text, spcz::safexml::Limits limits = {})
+using spcz::safexml::Shape;
+
+// The shape of the documents below: R { a, b } holding X { id } and Y { id } holding Z; e { a0 .. a15 }.
+const Shape& testShape (const char* rootTag = "R")
 {
-    return spcz::safexml::parse (text.data(), text.size(), limits);
+    static const Shape r { "R", { "a", "b", "name" }, { { "X", { "id" }, {} }, { "Y", { "id" }, { { "Z", {}, {} } } } } };
+    static const Shape e { "e", { "a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11" }, {} };
+    return std::string_view (rootTag) == "e" ? e : r;
+}
+
+std::unique_ptr<spcz::safexml::Element> parse (const std::string& text, spcz::safexml::Limits limits = {})
+{
+    return spcz::safexml::parse (text.data(), text.size(), testShape (text.rfind ("<e", 0) == 0 ? "e" : "R"), limits);
 }
 
 std::string nested (int levels)
@@ -110,4 +124,77 @@ TEST (SafeXml, RefusesWhatIsNotWellFormedOrNotSafe)
 
     for (const auto& c : cases)
         EXPECT_EQ (parse (c.text), nullptr) << c.name;
+}
+
+using internprobe::isInterned;
+using internprobe::uniqueName;
+
+TEST (SafeXml, TheInternProbeSeesWhatTheFrameworksOwnParserInterns)
+{
+    const auto tag = uniqueName ("t"), attribute = uniqueName ("a");
+    const auto text = "<R><" + tag + " " + attribute + "=\"1\"/></R>";
+    const auto parsed = juce::parseXML (text);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_TRUE (isInterned (tag));
+    EXPECT_TRUE (isInterned (attribute));
+    EXPECT_FALSE (isInterned (uniqueName ("n")));
+}
+
+TEST (SafeXml, NamesTheShapeDoesNotKeepAreSkippedUnbuiltAndNeverInterned)
+{
+    const Shape shape { "R", { "a" }, {
+        { "X", { "id" }, { { "Z", { "z" }, {} } } },
+        { nullptr, { "id" }, {}, "ANY", "id" },
+    } };
+
+    // Every place a name the shape does not know can take; the kept part is the same each time.
+    const struct { const char* where; std::function<std::string (const std::string&)> text; } cases[] = {
+        { "an element inside the root", [] (const std::string& n) { return "<R a=\"1\"><" + n + "/><X id=\"x\"/></R>"; } },
+        { "an element with content", [] (const std::string& n) { return "<R a=\"1\"><" + n + " q=\"1\"><X id=\"y\"/></" + n + "><X id=\"x\"/></R>"; } },
+        { "an element inside a kept one", [] (const std::string& n) { return "<R a=\"1\"><X id=\"x\"><" + n + "/></X></R>"; } },
+        { "an element three levels below one skipped", [] (const std::string& n) { return "<R a=\"1\"><s><t><" + n + "/></t></s><X id=\"x\"/></R>"; } },
+        { "an attribute of the root", [] (const std::string& n) { return "<R " + n + "=\"v\" a=\"1\"><X id=\"x\"/></R>"; } },
+        { "an attribute of a kept child", [] (const std::string& n) { return "<R a=\"1\"><X " + n + "=\"v\" id=\"x\"/></R>"; } },
+        { "an attribute of a skipped element", [] (const std::string& n) { return "<R a=\"1\"><s " + n + "=\"v\"/><X id=\"x\"/></R>"; } },
+        { "an element of any name kept under the reader's name", [] (const std::string& n) { return "<R a=\"1\"><X id=\"x\"/><" + n + " id=\"w\"/></R>"; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        const auto name = uniqueName ("u");
+        const auto text = c.text (name.toStdString());
+        const auto root = spcz::safexml::parse (text.data(), text.size(), shape);
+        ASSERT_NE (root, nullptr);
+        ASSERT_NE (root->createXml(), nullptr);  // what a loader builds from what was kept
+
+        EXPECT_EQ (root->getStringAttribute ("a"), juce::String ("1"));
+        EXPECT_EQ (root->getNumAttributes(), 1);
+        ASSERT_GE (root->getNumChildElements(), 1);
+        EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("id"), juce::String ("x"));
+        EXPECT_EQ (root->getChildElement (0)->getNumAttributes(), 1);
+        EXPECT_EQ (root->getChildElement (0)->getNumChildElements(), 0);
+
+        for (const auto& child : root->getChildren())
+            EXPECT_NE (child.getTagName(), name);
+
+        EXPECT_FALSE (isInterned (name));
+    }
+}
+
+TEST (SafeXml, AHostStateReadInternsNoNameFromTheText)
+{
+    const auto tag = uniqueName ("t"), attribute = uniqueName ("a"), mapTag = uniqueName ("m");
+    const auto text = ("<SpectrumAnalyzer program=\"1\" " + attribute + "=\"1\"><PARAM id=\"tilt\" value=\"2\"/><" + tag
+                       + "/><MIDI_MAPPINGS><" + mapTag + " cc=\"1\" ch=\"1\" param=\"tilt\"/></MIDI_MAPPINGS>"
+                       "<COMPARE active=\"A\"><OTHER preset=\"program:1\"><P id=\"tilt\" v=\"0.5\"/><" + tag
+                       + "x/></OTHER></COMPARE></SpectrumAnalyzer>").toStdString();
+    const auto m = spcz::hoststate::wrapText (text.data(), text.size());
+    const auto tree = spcz::hoststate::read (m.getData(), (int) m.getSize(), { "tilt" });
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getChildWithName ("MIDI_MAPPINGS").getNumChildren(), 1);
+    EXPECT_FALSE (isInterned (tag));
+    EXPECT_FALSE (isInterned (tag + "x"));
+    EXPECT_FALSE (isInterned (attribute));
+    EXPECT_FALSE (isInterned (mapTag));
 }

@@ -170,7 +170,7 @@ TEST (NameCleaning, TheRule)
         juce::XmlElement e ("E");
         e.setAttribute ("name", got);
         const auto text = e.toString (juce::XmlElement::TextFormat().withoutHeader()).toStdString();
-        const auto back = spcz::safexml::parse (text.data(), text.size());
+        const auto back = spcz::safexml::parse (text.data(), text.size(), spcz::safexml::Shape { "E", { "name" }, {} });
         ASSERT_NE (back, nullptr) << text;
         EXPECT_EQ (bytesOf (back->getStringAttribute ("name")), bytesOf (got));
     }
