@@ -1,7 +1,7 @@
 // Reading outside XML: the cost of a host state or preset grows with its size, not with its
 // size squared. Each benchmark reports its time per element over a range of element counts
-// (and the fitted complexity, which should read O(N)), with the largest document near the
-// 1 MiB limit.
+// (and the fitted complexity, which should read O(N)), up to the most elements a document may
+// hold.
 #include "processor/HostStateReader.h"
 #include "processor/SafeXml.h"
 
@@ -28,7 +28,7 @@ namespace
             benchmark::DoNotOptimize (spcz::safexml::parse (text.data(), text.size(), shape));
         state.SetComplexityN (state.range (0));
     }
-    BENCHMARK (BM_ParseChildren)->RangeMultiplier (4)->Range (1 << 9, 1 << 15)->Complexity();
+    BENCHMARK (BM_ParseChildren)->RangeMultiplier (4)->Range (1 << 5, 1 << 11)->Arg (8000)->Complexity();
 
     // The host state road: unwrap, parse, keep only the format.
     void BM_ReadHostState (benchmark::State& state)
@@ -40,5 +40,5 @@ namespace
             benchmark::DoNotOptimize (spcz::hoststate::read (m.getData(), (int) m.getSize(), ids));
         state.SetComplexityN (state.range (0));
     }
-    BENCHMARK (BM_ReadHostState)->RangeMultiplier (4)->Range (1 << 9, 1 << 15)->Complexity();
+    BENCHMARK (BM_ReadHostState)->RangeMultiplier (4)->Range (1 << 5, 1 << 11)->Arg (8000)->Complexity();
 }

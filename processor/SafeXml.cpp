@@ -25,6 +25,7 @@ struct Builder
 
     std::vector<Open> open;
     int skippedDepth = 0;  // elements open inside the innermost kept one and not kept
+    int elements = 0, attributeCount = 0;  // met so far
     std::unique_ptr<Element> root;
     bool refused = false;
 
@@ -59,7 +60,8 @@ struct Builder
         for (auto** a = attributes; *a != nullptr; a += 2)
             ++count;
 
-        if (count > limits.maxAttributes)
+        if (count > limits.maxAttributes || ++elements > limits.maxElements
+            || (attributeCount += count) > limits.maxAttributeCount)
             return refuse();
 
         if (skippedDepth > 0)

@@ -10,11 +10,19 @@ namespace spcz::safexml
 {
 
 // Bounds for a document that came from outside.
+//
+// The counts of the whole document bound the parser's own work: it keeps every distinct name it
+// meets in tables of its own, so a text of many distinct names costs it more per byte than one
+// of a few names repeated. The largest state the plug-in writes holds about 2070 elements and
+// 6200 attributes (2048 MIDI mappings of three attributes each, the parameters twice over); the
+// counts leave four times that for what a newer version may add.
 struct Limits
 {
-    size_t maxBytes = 1048576;  // the whole text
-    int maxDepth = 32;          // elements inside each other, the root counting as 1
-    int maxAttributes = 64;     // attributes of one element
+    size_t maxBytes = 1048576;       // the whole text
+    int maxDepth = 32;               // elements inside each other, the root counting as 1
+    int maxAttributes = 64;          // attributes of one element
+    int maxElements = 8192;          // elements in the whole document
+    int maxAttributeCount = 24576;   // attributes in the whole document
 };
 
 // What a reader takes from a document: an element's name, the attributes it reads and the
@@ -72,13 +80,14 @@ private:
 //
 // Refuses, with a null result: text above the size limit, text that is not well-formed XML or
 // not valid UTF-8, a document type (and with it every entity declaration), an element nested
-// deeper than the limit, an element with more attributes than the limit, and an attribute
-// given twice on one element. Character data, comments and processing instructions are
-// checked but not kept: none of the formats read here carries text.
+// deeper than the limit, an element with more attributes than the limit, more elements or
+// attributes in all than the limits, and an attribute given twice on one element. Character
+// data, comments and processing instructions are checked but not kept: none of the formats
+// read here carries text.
 //
-// The parser (libexpat) reads the text in one pass without recursion; only the shape's
-// elements are built, so neither the stack nor the time depends on the nesting, and no name
-// from the text is interned.
+// The parser (libexpat) reads the text in one pass without recursion, and stops at the first
+// element beyond a limit; only the shape's elements are built, so neither the stack nor the
+// time depends on the nesting, and no name from the text is interned.
 std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& shape, const Limits& limits = {});
 
 } // namespace spcz::safexml

@@ -87,6 +87,38 @@ TEST (SafeXml, AttributesUpToTheLimitAreReadAndOneMoreIsRefused)
     EXPECT_EQ (parse (withAttributes (11), limits), nullptr);
 }
 
+TEST (SafeXml, ElementsAndAttributesInAllUpToTheLimitsAreReadAndOneMoreIsRefused)
+{
+    spcz::safexml::Limits limits;
+    limits.maxElements = 5;
+    limits.maxAttributeCount = 7;
+    const auto rows = [] (int elements, int attributes)
+    {
+        std::string t = "<R>";
+        for (int i = 1; i < elements; ++i)
+            t += i <= attributes ? "<X id=\"" + std::to_string (i) + "\"/>" : "<s/>";  // kept or skipped, all count
+        return t + "</R>";
+    };
+    EXPECT_NE (parse (rows (5, 4), limits), nullptr);
+    EXPECT_EQ (parse (rows (6, 4), limits), nullptr);
+    EXPECT_EQ (parse ("<R a=\"1\" b=\"2\"><X id=\"1\"/><s c=\"1\" d=\"2\" e=\"3\" f=\"4\"/></R>", limits)->getNumChildElements(), 1);
+    EXPECT_EQ (parse ("<R a=\"1\" b=\"2\"><X id=\"1\"/><s c=\"1\" d=\"2\" e=\"3\" f=\"4\" g=\"5\"/></R>", limits), nullptr);
+}
+
+// The largest document the plug-in writes (a mapping on every controller of every channel, and
+// both parameter lists) is far inside the default limits.
+TEST (SafeXml, TheLargestStateThePluginWritesIsWithinTheLimits)
+{
+    std::string t = "<R a=\"1\">";
+    for (int i = 0; i < 16; ++i)
+        t += "<X id=\"p\" value=\"1\"/>";
+    t += "<M>";
+    for (int i = 0; i < 16 * 128; ++i)
+        t += "<X cc=\"" + std::to_string (i % 128) + "\" ch=\"" + std::to_string (1 + i / 128) + "\" param=\"tilt\"/>";
+    t += "</M><C active=\"A\"><O preset=\"user:x\"/></C></R>";
+    EXPECT_NE (parse (t), nullptr);
+}
+
 TEST (SafeXml, TextAboveTheSizeLimitIsRefusedUnread)
 {
     spcz::safexml::Limits limits;
