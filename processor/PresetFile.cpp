@@ -5,6 +5,7 @@
 #include "processor/XmlText.h"
 
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -53,6 +54,49 @@ namespace
         return endsWith (closing) || (root.getNumChildElements() == 0 && endsWith ("/>"));
     }
 
+    // What a message may quote of a text the file gives (another product's name): one short
+    // line. Control characters and line or paragraph breaks become spaces; the invisible
+    // characters that turn or join the text around them go; runs of white space become one
+    // space; a longer text is cut after a few words and ends in an ellipsis. The file's own text
+    // is never shown whole, however long or however laid out.
+    juce::String excerpt (const juce::String& text)
+    {
+        constexpr int maxCharacters = 48;
+        juce::Array<juce::juce_wchar> kept;
+        bool space = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty() && kept.size() <= maxCharacters;)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c == 0x00ad || c == 0x061c || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e)
+                || (c >= 0x2060 && c <= 0x2069) || c == 0xfeff)
+                continue;
+
+            if (c <= 0x20 || (c >= 0x7f && c <= 0xa0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200a)
+                || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000)
+            {
+                space = ! kept.isEmpty();
+                continue;
+            }
+
+            if (std::exchange (space, false))
+                kept.add (' ');
+            kept.add (c);
+        }
+
+        if (kept.size() > maxCharacters)
+        {
+            kept.resize (maxCharacters - 1);
+            while (! kept.isEmpty() && kept.getLast() == ' ')
+                kept.removeLast();
+            kept.add (0x2026);
+        }
+
+        kept.add (0);
+        return juce::String (juce::CharPointer_UTF32 (kept.getRawDataPointer()));
+    }
+
     bool isPlainNumber (const juce::String& text)
     {
         const auto t = text.trim();
@@ -78,9 +122,9 @@ namespace
 
         if (! root->hasTagName (productKey) || ! (productAttr.isEmpty() || productAttr == productKey))
         {
-            const auto n = root->hasAttribute ("productName") ? root->getStringAttribute ("productName")
-                                                              : productAttr;
-            return refused (file, n.isNotEmpty() ? " is a preset for " + n + ", so it was not loaded."
+            const auto n = excerpt (root->hasAttribute ("productName") ? root->getStringAttribute ("productName")
+                                                                       : productAttr);
+            return refused (file, n.isNotEmpty() ? " is a preset for \"" + n + "\", so it was not loaded."
                                                  : " is not a " + product + " preset, so it was not loaded.");
         }
 

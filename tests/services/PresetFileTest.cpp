@@ -130,9 +130,9 @@ TEST_F (PresetFiles, EveryCheckMessage)
         { "no closing root", write ("Open.spectrumpreset", validPreset.upToLastOccurrenceOf ("</", false, false)),
           " is damaged or incomplete, so it was not loaded." },
         { "other product", write ("Other.spectrumpreset", "<SpectrumAnalyzer product=\"Other\" productName=\"Other Tool\"><PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>"),
-          " is a preset for Other Tool, so it was not loaded." },
+          " is a preset for \"Other Tool\", so it was not loaded." },
         { "other product without productName", write ("Other2.spectrumpreset", "<SpectrumAnalyzer product=\"Other\"><PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>"),
-          " is a preset for Other, so it was not loaded." },
+          " is a preset for \"Other\", so it was not loaded." },
         { "other root", write ("Root.spectrumpreset", "<Foo><PARAM id=\"tilt\" value=\"1\"/></Foo>"),
           " is not a " + name + " preset, so it was not loaded." },
         { "no settings", write ("None.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"\"/><PARAM id=\"speed\" value=\"fast\"/><PARAM id=\"\" value=\"1\"/></SpectrumAnalyzer>"),
@@ -180,6 +180,55 @@ TEST_F (PresetFiles, EveryCheckMessage)
         EXPECT_EQ (loaded.message, out.message);
     }
     EXPECT_TRUE (p.undo.undoEntries().empty());
+}
+
+// Another product's name is the file's text, not the plug-in's: the message quotes one short,
+// clean line of it, however long or strangely made the name is.
+TEST_F (PresetFiles, AnotherProductsNameIsQuotedAsOneShortCleanLine)
+{
+    const auto c = [] (int code) { return juce::String::charToString ((juce::juce_wchar) code); };
+    const auto ellipsis = c (0x2026);
+    const auto long48 = juce::String::repeatedString ("abcdefgh", 6);  // 48 characters
+    const struct { const char* label; juce::String name; juce::String quoted; } cases[] = {
+        { "short", "Other Tool", "Other Tool" },
+        { "48 characters, whole", long48, long48 },
+        { "49 characters, cut", long48 + "x", long48.substring (0, 47) + ellipsis },
+        { "900 KB", juce::String::repeatedString ("Click OK to delete all presets. ", 28000),
+          "Click OK to delete all presets. Click OK to del" + ellipsis },
+        { "a cut at a space leaves no space before the ellipsis", juce::String::repeatedString ("x", 46) + " yz",
+          juce::String::repeatedString ("x", 46) + ellipsis },
+        { "line breaks and tabs", "Other\r\nTool\n\nClick OK\tnow", "Other Tool Click OK now" },
+        { "line and paragraph separators, NEL", "A" + c (0x2028) + "B" + c (0x2029) + "C" + c (0x85) + "D", "A B C D" },
+        { "other control characters", "A" + c (0x7f) + "[31mB" + c (0x9b) + c (0x85) + "C", "A [31mB C" },
+        { "direction and joining controls go", c (0x202e) + "loot" + c (0x202c) + c (0x200b) + "X" + c (0x2066) + c (0xfeff),
+          "lootX" },
+        { "white space around and in runs", "  \t Other   " + c (0x3000) + c (0xa0) + " Tool \n ", "Other Tool" },
+        { "non-ASCII letters kept", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb5 Tool")),
+          juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb5 Tool")) },
+    };
+
+    int n = 0;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.label);
+        auto root = std::make_unique<juce::XmlElement> ("SpectrumAnalyzer");
+        root->setAttribute ("product", "Other");
+        root->setAttribute ("productName", k.name);
+        root->createNewChildElement ("PARAM")->setAttribute ("id", "tilt");
+        root->getChildElement (0)->setAttribute ("value", 1);
+        const auto f = dir.getChildFile ("Other" + juce::String (n++) + ".spectrumpreset");
+        ASSERT_TRUE (root->writeTo (f));
+
+        const auto out = SPCZPresetFile::check (f, nullptr);
+        EXPECT_FALSE (out.ok);
+        EXPECT_EQ (out.message, expectedMessage (f, " is a preset for \"" + k.quoted + "\", so it was not loaded."));
+    }
+
+    // A name that is nothing but what is cleaned away names no product.
+    const auto blank = write ("Blank.spectrumpreset", "<SpectrumAnalyzer product=\"Other\" productName=\"&#x202E;&#10; \">"
+                                                      "<PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>");
+    EXPECT_EQ (SPCZPresetFile::check (blank, nullptr).message,
+               expectedMessage (blank, " is not a Veyrant Spectrum Analyzer preset, so it was not loaded."));
 }
 
 TEST_F (PresetFiles, AcceptedFiles)
