@@ -1,13 +1,15 @@
-// One cancellable HTTP(S) reader per update job. The worker opens, reads and closes the stream;
-// any other thread may cancel it at any time: `stream` is only created, replaced or destroyed
-// under `lock`, and the lock is never held across a connect or a read.
+// One cancellable HTTP(S) reader per update job, on libcurl's multi interface. The worker runs
+// the transfer; any other thread may cancel it at any time and never waits for the network:
+// cancel() sets a flag and wakes the worker's poll, and the worker abandons the transfer at once.
+// Name resolution runs on libcurl's own resolver thread, which a cancelled transfer lets go
+// instead of waiting for a lookup that may never answer.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <mutex>
 
 namespace talmsamples::update
 {
@@ -15,15 +17,33 @@ namespace talmsamples::update
 class Connection
 {
 public:
+    /** What went wrong, for the card to say it in its own words. */
+    enum class Failure
+    {
+        none,
+        cancelled,
+        noAnswer,     // no reply at all: the name, the connection or the wait failed
+        identity,     // the server's certificate could not be checked
+        answered,     // a status other than 200
+        redirected,   // a redirect, which is never followed
+        tooLarge,     // more bytes than allowed, announced or sent
+        cutShort,     // the body ended before its announced length, or the stream ended in error
+        tooSlow,      // the average rate fell below the minimum after the grace period
+        tooLate,      // the whole transfer took longer than its deadline
+        writeFailed   // the download could not be stored
+    };
+
     struct Got
     {
         int status = 0;          // the HTTP status, 0 when nothing answered
         juce::MemoryBlock body;  // the reply (get only)
         juce::String error;      // empty on success; a lower-case fragment otherwise
+        Failure failure = Failure::none;
+        juce::String detail;     // identity: what was wrong with the certificate
     };
 
-    /** Opens a GET request (no redirects followed); false with `got.error` set on failure. */
-    bool open (const juce::String& url, const juce::String& extraHeaders, Got& got);
+    Connection();
+    ~Connection();
 
     /** Reads a whole reply of at most `maxBytes` bytes, asking caches not to answer. */
     Got get (const juce::String& url, int maxBytes);
@@ -33,19 +53,25 @@ public:
     Got download (const juce::String& url, const juce::File& target, juce::int64 expectedSize,
                   const std::function<bool (juce::int64)>& progress);
 
-    /** Any thread: makes every blocking step of this connection end promptly. */
+    /** Any thread: makes the transfer end promptly. Returns at once. */
     void cancel();
 
     bool isCancelled() const { return cancelled.load(); }
 
     int connectTimeoutMs = 20000;
+    int deadlineMs = 0;                    // the whole transfer, 0 for none
+    juce::int64 minBytesPerSecond = 0;     // the average rate a transfer must keep, 0 for none...
+    int rateGraceMs = 0;                   // ...once this long has passed since it started
 
 private:
-    void closeStream();
+    struct Transfer;
+    void run (const juce::String& url, const juce::String& header, Transfer& t, Got& got);
 
-    juce::CriticalSection lock;
-    std::unique_ptr<juce::WebInputStream> stream;
+    std::mutex lock;          // guards `multi` between the worker and cancel()
+    void* multi = nullptr;    // the running transfer's multi handle, or none
     std::atomic<bool> cancelled { false };
+
+    JUCE_DECLARE_NON_COPYABLE (Connection)
 };
 
 } // namespace talmsamples::update

@@ -12,6 +12,43 @@ namespace
 const char* const checkFailedTitle = "Couldn't check for updates";
 constexpr int maxListBytes = 1048576;
 constexpr int stopTimeoutMs = 8000;
+
+// The failed card's text for an update list that did not arrive, in the words of what happened.
+juce::String listFetchFailure (const Connection::Got& got)
+{
+    using F = Connection::Failure;
+    const juce::String later = " Try again later, or get the latest version from the download page.";
+    const juce::String online = " Check your internet connection and try again, or get the latest version from "
+                                "the download page.";
+    switch (got.failure)
+    {
+        case F::identity:
+            return "The update server's identity could not be checked (" + got.detail + "), so nothing was taken "
+                   "from it. A network that intercepts secure connections, or a server posing as ours, causes this. "
+                   "Try again on another network, or get the latest version from the download page.";
+        case F::answered:
+            return "The update server answered with an error (" + juce::String (got.status) + ")." + later;
+        case F::redirected:
+            return "The update server answered with a redirect (" + juce::String (got.status)
+                   + "), which is refused: the update list is only read from its own address." + later;
+        case F::tooLarge:
+            return "The update server's reply was larger than an update list can be, so it was not read." + later;
+        case F::cutShort:
+            return "The update list did not arrive whole: " + got.error + "." + online;
+        case F::tooLate:
+            return "The update server was too slow: " + got.error + "." + online;
+        case F::none:
+            if (got.status != 200)
+                return "The update server answered with an error (" + juce::String (got.status) + ")." + later;
+            break;
+        case F::noAnswer:
+        case F::cancelled:
+        case F::tooSlow:
+        case F::writeFailed:
+            break;
+    }
+    return "No answer from the update server (" + got.error + ")." + online;
+}
 } // namespace
 
 //==============================================================================
@@ -136,33 +173,31 @@ void UpdateChecker::checkNow()
     const auto systemVersion = thisOsVersion();
     const auto key = productKey;
     const auto current = *parsed;
+    const auto deadlineMs = settings.listDeadlineMs;
 
-    startJob ([=] (Job& j)
+    startJob ([address, publicKey, platform, systemVersion, key, current, deadlineMs] (Job& j)
     {
-        const auto noAnswer = [&j] (const juce::String& error)
+        const auto refuse = [&j] (const juce::String& text)
         {
-            post (j, [error] (UpdateChecker& c)
-            {
-                c.fail (checkFailedTitle, "No answer from the update server (" + error
-                                              + "). Check your internet connection and try again, or get the "
-                                                "latest version from the download page.");
-            });
+            post (j, [text] (UpdateChecker& c) { c.fail (checkFailedTitle, text); });
         };
 
         // The address is checked before anything is sent to it.
         if (! urlAllowedForManifest (address))
         {
-            noAnswer ("the update address is not https");
+            refuse ("The update address is not https, so it was not contacted. Please get the latest version "
+                    "from the download page.");
             return;
         }
 
+        j.connection.deadlineMs = deadlineMs;
         const auto got = j.connection.get (address, maxListBytes);
         if (j.connection.isCancelled())
             return;
 
-        if (got.status != 200 || got.error.isNotEmpty())
+        if (got.failure != Connection::Failure::none || got.status != 200)
         {
-            noAnswer (got.error.isNotEmpty() ? got.error : "the update server answered " + juce::String (got.status));
+            refuse (listFetchFailure (got));
             return;
         }
 
@@ -173,13 +208,8 @@ void UpdateChecker::checkNow()
             return;
         if (opened.refusal != none)
         {
-            const auto why = opened.why;
-            post (j, [why] (UpdateChecker& c)
-            {
-                c.fail (checkFailedTitle, "The update information could not be verified (" + why
-                                              + "), so nothing was downloaded. Please get the latest version "
-                                                "from the download page.");
-            });
+            refuse ("The update information could not be verified (" + opened.why
+                    + "), so nothing was downloaded. Please get the latest version from the download page.");
             return;
         }
 
@@ -288,6 +318,8 @@ void UpdateChecker::startDownload()
     const auto platform = settings.platform;
     const auto base = settings.downloadBase;
     const bool allowed = urlAllowed (chosen.url, allowedHosts);
+    const auto minRate = settings.minDownloadBytesPerSecond;
+    const auto graceMs = settings.downloadGraceMs;
 
     received = 0;
     fraction = 0.0;
@@ -349,6 +381,8 @@ void UpdateChecker::startDownload()
             return true;
         };
 
+        j.connection.minBytesPerSecond = minRate;
+        j.connection.rateGraceMs = graceMs;
         const auto got = j.connection.download (chosen.url, target, chosen.size, progress);
         if (j.connection.isCancelled())
         {

@@ -51,6 +51,9 @@ struct Settings
     Platform platform;
     juce::File downloadBase;        // the folder that holds one folder per download
     int openerWaitMs = 15000;       // how long a worker waits for the opener's exit status
+    int listDeadlineMs = 30000;     // the whole fetch of the update list
+    juce::int64 minDownloadBytesPerSecond = 4000;  // the average rate a download must keep...
+    int downloadGraceMs = 30000;    // ...once this long has passed since it started
 
     /** The compiled-in settings of this build. */
     static Settings builtIn();

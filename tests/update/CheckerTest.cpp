@@ -33,7 +33,6 @@ Settings testSettings()
     return s;
 }
 
-const juce::String noAnswerEnd = "). Check your internet connection and try again, or get the latest version from the download page.";
 } // namespace
 
 TEST (Checker, ABuildVersionThatDoesNotParseStartsNoRequest)
@@ -65,7 +64,8 @@ TEST (Checker, AnAddressThatIsNotHttpsIsRefusedBeforeConnecting)
     EXPECT_EQ (checker.phase, UpdateChecker::checking);
     ASSERT_TRUE (waitFor ([&] { return checker.phase == UpdateChecker::failed; }));
     EXPECT_EQ (checker.errorTitle, "Couldn't check for updates");
-    EXPECT_EQ (checker.errorText, "No answer from the update server (the update address is not https" + noAnswerEnd);
+    EXPECT_EQ (checker.errorText, "The update address is not https, so it was not contacted. Please get the latest "
+                                  "version from the download page.");
     EXPECT_TRUE (server.requests().empty()) << "the address was contacted";
 }
 

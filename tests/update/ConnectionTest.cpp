@@ -64,24 +64,38 @@ TEST (Connection, GetReadsAWholeReplyAndAsksCachesNotToAnswer)
 
 TEST (Connection, ReportsEachFailureWithItsFragmentAsATable)
 {
+    using F = Connection::Failure;
     struct Row
     {
         const char* name;
         LoopbackServer::Reply reply;
         juce::String error;
         int status;
+        F failure;
     };
     LoopbackServer::Reply notFound; notFound.status = 404; notFound.body = "no";
     LoopbackServer::Reply moved; moved.status = 302; moved.headers = { { "Location", "/elsewhere" } };
     LoopbackServer::Reply movedForGood; movedForGood.status = 301; movedForGood.headers = { { "Location", "/elsewhere" } };
     LoopbackServer::Reply broken; broken.status = 500;
+    auto announcedTooLarge = ok ("{}");
+    announcedTooLarge.declaredLength = 1048577;  // and then only two bytes, the connection held
+    auto unannouncedTooLarge = ok (bytes (1048577));
+    unannouncedTooLarge.sendLength = false;
+    auto unannouncedExact = ok (bytes (1048576));
+    unannouncedExact.sendLength = false;
+    auto shortBody = ok (bytes (300));
+    shortBody.declaredLength = 1000;
     const std::vector<Row> rows = {
-        { "404", notFound, "the update server answered 404", 404 },
-        { "302 not followed", moved, "the update server answered 302", 302 },
-        { "301 not followed", movedForGood, "the update server answered 301", 301 },
-        { "500", broken, "the update server answered 500", 500 },
-        { "exactly the limit", ok (bytes (1048576)), "", 200 },
-        { "one byte over the limit", ok (bytes (1048577)), "the reply was too large", 200 },
+        { "404", notFound, "the server answered 404", 404, F::answered },
+        { "302 not followed", moved, "the server answered 302, a redirect that is not followed", 302, F::redirected },
+        { "301 not followed", movedForGood, "the server answered 301, a redirect that is not followed", 301, F::redirected },
+        { "500", broken, "the server answered 500", 500, F::answered },
+        { "exactly the limit", ok (bytes (1048576)), "", 200, F::none },
+        { "exactly the limit, no length", unannouncedExact, "", 200, F::none },
+        { "one byte over the limit", ok (bytes (1048577)), "the reply was too large", 200, F::tooLarge },
+        { "a length over the limit", announcedTooLarge, "the reply was too large", 200, F::tooLarge },
+        { "over the limit, no length", unannouncedTooLarge, "the reply was too large", 200, F::tooLarge },
+        { "shorter than its length", shortBody, "the reply stopped part way (300 of 1000 bytes)", 200, F::cutShort },
     };
     for (const auto& row : rows)
     {
@@ -93,6 +107,7 @@ TEST (Connection, ReportsEachFailureWithItsFragmentAsATable)
         const auto got = c.get (server.url ("/list"), 1048576);
         EXPECT_EQ (got.error, row.error) << row.name;
         EXPECT_EQ (got.status, row.status) << row.name;
+        EXPECT_EQ (got.failure, row.failure) << row.name;
         EXPECT_EQ (server.requests().size(), 1u) << row.name << ": a redirect was followed";
         if (row.error.isEmpty())
         {
@@ -106,7 +121,8 @@ TEST (Connection, ARefusedPortIsNoAnswer)
     Connection c;
     const auto got = c.get ("http://127.0.0.1:" + juce::String (LoopbackServer::closedPort()) + "/list", 1048576);
     EXPECT_EQ (got.status, 0);
-    EXPECT_EQ (got.error, "no answer from the update server (are you online?)");
+    EXPECT_EQ (got.error, "the server could not be reached");
+    EXPECT_EQ (got.failure, Connection::Failure::noAnswer);
 }
 
 TEST (Connection, CancellingEndsASlowReplyAtOnce)
@@ -199,4 +215,80 @@ TEST (ConnectionDownload, AFolderItCannotWriteToIsNamed)
     Connection c;
     const auto got = c.download (server.url ("/installer"), missing.getChildFile ("installer"), 3, {});
     EXPECT_EQ (got.error, "could not write to " + missing.getFullPathName());
+}
+
+//==============================================================================
+TEST (ConnectionLimits, DeadlineAndMinimumRateEachEndATransferWithTheirOwnFragment)
+{
+    using F = Connection::Failure;
+    struct Row
+    {
+        const char* name;
+        bool download;
+        size_t total, chunk;
+        int delayMs;
+        int deadlineMs;
+        juce::int64 minRate;
+        int graceMs;
+        F failure;
+        juce::String error;
+    };
+    const Row rows[] = {
+        { "a trickled list past its deadline", false, 40000, 10, 100, 400, 0, 0, F::tooLate,
+          "the reply took longer than 0.4 seconds" },
+        { "a fast list within its deadline", false, 200000, 0, 0, 5000, 0, 0, F::none, "" },
+        { "a trickled download below the minimum rate", true, 400000, 100, 50, 0, 50000, 300, F::tooSlow,
+          "the download was slower than 50 KB a second" },
+        { "a fast download above the minimum rate", true, 400000, 0, 0, 0, 1000, 100, F::none, "" },
+        { "a slow start within the grace period", true, 4000, 2000, 250, 0, 4000, 2000, F::none, "" },
+    };
+    for (const auto& row : rows)
+    {
+        auto server = slowServer (row.total, row.chunk, row.delayMs);
+        Connection c;
+        c.deadlineMs = row.deadlineMs;
+        c.minBytesPerSecond = row.minRate;
+        c.rateGraceMs = row.graceMs;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto target = updatetest::freshFolder ("download").getChildFile ("installer");
+        const auto got = row.download ? c.download (server->url ("/installer"), target, (juce::int64) row.total, {})
+                                      : c.get (server->url ("/list"), 1048576);
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_EQ (got.failure, row.failure) << row.name;
+        EXPECT_EQ (got.error, row.error) << row.name;
+        if (row.failure != F::none)
+        {
+            // Stopped soon after the limit, not by the server's end 4 s or more later.
+            EXPECT_LT (took, std::max (row.deadlineMs, row.graceMs) + 1500) << row.name;
+        }
+    }
+}
+
+TEST (ConnectionLimits, CancelReturnsAtOnceWhileTheServerSaysNothing)
+{
+    LoopbackServer server ([] (const std::string&) { LoopbackServer::Reply r; r.silent = true; return r; });
+    for (const bool download : { false, true })
+    {
+        Connection c;
+        Connection::Got got;
+        std::atomic<bool> done { false };
+        const auto target = updatetest::freshFolder ("download").getChildFile ("installer");
+        const auto before = server.requests().size();
+        std::thread reader ([&]
+        {
+            got = download ? c.download (server.url ("/installer"), target, 1000, {}) : c.get (server.url ("/list"), 1000);
+            done = true;
+        });
+        ASSERT_TRUE (waitUntil ([&] { return server.requests().size() == before + 1; }));
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_FALSE (done.load());
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        c.cancel();
+        const auto cancelTook = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_LT (cancelTook, 50.0) << "cancel waited for the network";
+        EXPECT_TRUE (waitUntil ([&] { return done.load(); }, 1000)) << "the transfer did not notice the cancel";
+        reader.join();
+        EXPECT_EQ (got.error, "cancelled");
+        EXPECT_EQ (got.failure, Connection::Failure::cancelled);
+    }
 }

@@ -38,6 +38,42 @@ bool run (const juce::StringArray& args, juce::String* output = nullptr, int tim
 const char* const listHost = "updates.talmsamples.com";
 const char* const downloadHost = "downloads.talmsamples.com";
 const char* const otherHost = "mirror.elsewhere.test";
+// Hosts answered with a certificate that must be refused, and one the name server never answers.
+const char* const selfSignedHost = "selfsigned.talmsamples.test";
+const char* const expiredHost = "expired.talmsamples.test";
+const char* const wrongNameHost = "wrongname.talmsamples.test";
+const char* const silentHost = "silent.talmsamples.test";
+
+// A certificate for `host` (in `names`), signed by the test CA with the given dates, or by itself.
+bool makeCertificate (const juce::File& dir, const juce::String& host, const juce::String& names, bool selfSigned,
+                      const juce::String& start = {}, const juce::String& end = {})
+{
+    const auto path = [&] (const juce::String& name) { return dir.getChildFile (name).getFullPathName(); };
+    const juce::String ec = "ec_paramgen_curve:prime256v1";
+    dir.getChildFile (host + ".ext").replaceWithText ("subjectAltName=DNS:" + names + "\nbasicConstraints=CA:FALSE\n",
+                                                      false, false, "\n");
+    if (selfSigned)
+        return run ({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path (host + ".key"),
+                      "-out", path (host + ".pem"), "-days", "2", "-subj", "/CN=" + host,
+                      "-addext", "subjectAltName=DNS:" + names });
+    if (! run ({ "openssl", "req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path (host + ".key"),
+                 "-out", path (host + ".csr"), "-subj", "/CN=" + host }))
+        return false;
+    if (start.isEmpty())
+        return run ({ "openssl", "x509", "-req", "-in", path (host + ".csr"), "-CA", path ("ca.pem"), "-CAkey",
+                      path ("ca.key"), "-CAcreateserial", "-out", path (host + ".pem"), "-days", "2", "-extfile",
+                      path (host + ".ext") });
+    // Dates of our choosing need the CA command and its small database.
+    dir.getChildFile ("ca.cnf").replaceWithText ("[ca]\ndefault_ca=test\n[test]\ndatabase=" + path ("index.txt")
+                                                 + "\nnew_certs_dir=" + dir.getFullPathName() + "\nserial=" + path ("serial")
+                                                 + "\ndefault_md=sha256\npolicy=any\nunique_subject=no\n[any]\ncommonName=supplied\n",
+                                                 false, false, "\n");
+    dir.getChildFile ("index.txt").create();
+    dir.getChildFile ("serial").replaceWithText ("1000\n");
+    return run ({ "openssl", "ca", "-batch", "-notext", "-config", path ("ca.cnf"), "-cert", path ("ca.pem"), "-keyfile",
+                  path ("ca.key"), "-in", path (host + ".csr"), "-out", path (host + ".pem"), "-startdate", start,
+                  "-enddate", end, "-extfile", path (host + ".ext") });
+}
 
 bool makeFixture (const juce::File& dir)
 {
@@ -46,8 +82,11 @@ bool makeFixture (const juce::File& dir)
                                                       + downloadHost + ",DNS:" + otherHost + "\nbasicConstraints=CA:FALSE\n",
                                                       false, false, "\n");
     dir.getChildFile ("hosts").replaceWithText (juce::String ("127.0.0.1 localhost\n127.0.0.1 ") + listHost + " "
-                                                 + downloadHost + " " + otherHost + "\n",
+                                                 + downloadHost + " " + otherHost + " " + selfSignedHost + " "
+                                                 + expiredHost + " " + wrongNameHost + "\n",
                                                  false, false, "\n");
+    dir.getChildFile ("other-hosts").replaceWithText (juce::String (selfSignedHost) + "\n" + expiredHost + "\n"
+                                                       + wrongNameHost + "\n", false, false, "\n");
     const auto source = juce::File (SPCZ_SOURCE_DIR).getChildFile ("tests/update");
     source.getChildFile ("tls_server.py").copyFileTo (dir.getChildFile ("tls_server.py"));
     dir.getChildFile ("www").getChildFile (listHost).getChildFile ("updates").createDirectory();
@@ -59,7 +98,10 @@ bool makeFixture (const juce::File& dir)
         && run ({ "openssl", "req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", path ("server.key"),
                   "-out", path ("server.csr"), "-subj", juce::String ("/CN=") + listHost })
         && run ({ "openssl", "x509", "-req", "-in", path ("server.csr"), "-CA", path ("ca.pem"), "-CAkey", path ("ca.key"),
-                  "-CAcreateserial", "-out", path ("server.pem"), "-days", "2", "-extfile", path ("server.ext") });
+                  "-CAcreateserial", "-out", path ("server.pem"), "-days", "2", "-extfile", path ("server.ext") })
+        && makeCertificate (dir, selfSignedHost, selfSignedHost, true)
+        && makeCertificate (dir, expiredHost, expiredHost, false, "20200101000000Z", "20200102000000Z")
+        && makeCertificate (dir, wrongNameHost, "someone-else.test", false);
 }
 
 juce::File fixture()
@@ -179,8 +221,8 @@ TEST_F (DISABLED_InsideNamespace, AMissingListIsA404AndAnOlderReleaseIsUpToDate)
     served (listHost, "/updates/manifest.json").deleteFile();
     checker.checkNow();
     ASSERT_TRUE (waitFor ([&] { return settled (checker); }, 30000));
-    EXPECT_EQ (checker.errorText, "No answer from the update server (the update server answered 404). Check your internet "
-                                  "connection and try again, or get the latest version from the download page.");
+    EXPECT_EQ (checker.errorText, "The update server answered with an error (404). Try again later, or get the latest "
+                                  "version from the download page.");
 
     publishList (updatetest::payload ("0.9"));
     checker.closeCard();
@@ -423,4 +465,99 @@ TEST_F (DISABLED_InsideNamespace, ADiskTooSmallForTheDownloadIsReportedAndCleare
     EXPECT_EQ (offer.checker.errorText, "The update could not be downloaded (could not write the download (is the disk "
                                         "full?)). Nothing was installed. Try again, or get the installer from the download page.");
     EXPECT_EQ (offer.folders().size(), 0);
+}
+
+//==============================================================================
+namespace
+{
+// Describes the reply the test server gives for host and path in place of a file (tls_server.py).
+void describeReply (const char* host, const juce::String& path, const juce::String& json)
+{
+    served (host, path + ".reply").replaceWithText (json, false, false, "\n");
+}
+
+const juce::String listPath = "/updates/manifest.json";
+const juce::String installerPath = "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz";
+} // namespace
+
+TEST_F (DISABLED_InsideNamespace, EachRefusalSaysWhatHappenedAndLeavesNothingBehindAsATable)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String listUrl;      // empty: the built-in address
+        juce::String listReply;    // a reply description for the list, or none
+        juce::String installerReply;  // a reply description for the installer: the row downloads
+        juce::String title, text;
+    };
+    const juce::String checkTitle = "Couldn't check for updates";
+    const auto identity = [] (const juce::String& why)
+    {
+        return "The update server's identity could not be checked (" + why + "), so nothing was taken from it. A network "
+               "that intercepts secure connections, or a server posing as ours, causes this. Try again on another "
+               "network, or get the latest version from the download page.";
+    };
+    const juce::String tooLarge = "The update server's reply was larger than an update list can be, so it was not read. "
+                                  "Try again later, or get the latest version from the download page.";
+    const juce::String downloadTooLarge = "The update could not be downloaded (the download is larger than the update "
+                                          "list says). Nothing was installed. Try again, or get the installer from the "
+                                          "download page.";
+    const auto at = [] (const char* host) { return juce::String ("https://") + host + listPath; };
+    const std::vector<Row> rows = {
+        { "self-signed", at (selfSignedHost), {}, {}, checkTitle, identity ("its certificate is not from a trusted authority") },
+        { "expired", at (expiredHost), {}, {}, checkTitle, identity ("its certificate has expired") },
+        { "wrong host name", at (wrongNameHost), {}, {}, checkTitle, identity ("its certificate is for another name") },
+        { "plain http", juce::String ("http://") + listHost + listPath, {}, {}, checkTitle,
+          "The update address is not https, so it was not contacted. Please get the latest version from the download page." },
+        { "redirect to another host", {},
+          juce::String (R"({"status": 302, "headers": {"Location": "https://)") + otherHost + listPath + "\"}}", {},
+          checkTitle, "The update server answered with a redirect (302), which is refused: the update list is only read "
+                      "from its own address. Try again later, or get the latest version from the download page." },
+        { "list length over the limit", {}, R"({"length": 1048577, "body": "{}", "hold": true})", {}, checkTitle, tooLarge },
+        { "list body over the limit, no length", {}, R"({"length": null, "bodySize": 1048577})", {}, checkTitle, tooLarge },
+        { "installer length over the listed size", {}, {}, R"({"length": 1001, "bodySize": 10, "hold": true})",
+          "The download didn't finish", downloadTooLarge },
+        { "installer body over the listed size, no length", {}, {}, R"({"length": null, "bodySize": 1001})",
+          "The download didn't finish", downloadTooLarge },
+    };
+    for (const auto& row : rows)
+    {
+        fixture().getChildFile ("www/requests.log").deleteFile();
+        served (listHost, listPath + ".reply").deleteFile();
+        served (downloadHost, installerPath + ".reply").deleteFile();
+        auto settings = insideSettings();
+        if (row.listUrl.isNotEmpty())
+            settings.manifestUrl = row.listUrl;
+        const auto bytes = installerBytes (1000);
+        if (row.installerReply.isEmpty())
+        {
+            publishList (updatetest::payload ("1.1.0"));
+            if (row.listReply.isNotEmpty())
+                describeReply (listHost, listPath, row.listReply);
+            Host host;
+            UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
+            checker.checkNow();
+            ASSERT_TRUE (waitFor ([&] { return settled (checker); }, 15000)) << row.name;
+            EXPECT_EQ (checker.phase, UpdateChecker::failed) << row.name;
+            EXPECT_EQ (checker.errorTitle, row.title) << row.name;
+            EXPECT_EQ (checker.errorText, row.text) << row.name;
+            EXPECT_TRUE (checker.release.key.isEmpty()) << row.name;
+            EXPECT_FALSE (checker.settings.downloadBase.exists()) << row.name;
+        }
+        else
+        {
+            Offered offer (bytes, bytes, settings, installerPath);
+            ASSERT_TRUE (offer.ready) << row.name << ": " << offer.checker.errorText;
+            describeReply (downloadHost, installerPath, row.installerReply);
+            ASSERT_TRUE (offer.download()) << row.name;
+            EXPECT_EQ (offer.checker.phase, UpdateChecker::failed) << row.name;
+            EXPECT_EQ (offer.checker.errorTitle, row.title) << row.name;
+            EXPECT_EQ (offer.checker.errorText, row.text) << row.name;
+            EXPECT_TRUE (offer.folders().isEmpty()) << row.name << ": a refused download was kept";
+        }
+        for (const auto& line : requestLog())
+            EXPECT_FALSE (line.startsWith (otherHost)) << row.name << ": a redirect was followed";
+    }
+    served (listHost, listPath + ".reply").deleteFile();
+    served (downloadHost, installerPath + ".reply").deleteFile();
 }

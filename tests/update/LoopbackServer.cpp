@@ -144,13 +144,28 @@ void LoopbackServer::serve (int fd)
     const auto secondSpace = head.find (' ', firstSpace + 1);
     const auto path = head.substr (firstSpace + 1, secondSpace - firstSpace - 1);
     const auto reply = handler (path);
+    if (reply.silent)
+    {
+        // Hold the connection open, answering nothing, until the client gives up or the server stops.
+        while (! stopping)
+        {
+            pollfd p { fd, POLLIN | POLLRDHUP, 0 };
+            if (::poll (&p, 1, 20) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                break;
+        }
+        abandoned += 1;
+        ::close (fd);
+        return;
+    }
 
     std::string out = "HTTP/1.1 " + std::to_string (reply.status) + " " + reasonOf (reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
     const auto length = reply.declaredLength >= 0 ? (unsigned long long) reply.declaredLength
                                                   : (unsigned long long) reply.body.size();
-    out += "Content-Length: " + std::to_string (length) + "\r\nConnection: close\r\n\r\n";
+    if (reply.sendLength)
+        out += "Content-Length: " + std::to_string (length) + "\r\n";
+    out += "Connection: close\r\n\r\n";
 
     bool complete = sendAll (fd, out.data(), out.size());
     const size_t step = reply.chunkSize > 0 ? reply.chunkSize : std::max<size_t> (reply.body.size(), 1);

@@ -23,6 +23,8 @@ public:
         size_t chunkSize = 0;   // > 0: send the body in chunks of this size...
         int chunkDelayMs = 0;   // ...with this pause before each chunk
         long long declaredLength = -1;  // Content-Length to send; -1: the body's size
+        bool sendLength = true;         // false: no Content-Length, the body ends when the connection closes
+        bool silent = false;            // true: read the request, then answer nothing while the client waits
     };
 
     using Handler = std::function<Reply (const std::string& path)>;
