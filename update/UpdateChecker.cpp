@@ -3,6 +3,7 @@
 #include "update/DownloadFolder.h"
 #include "update/SystemOpen.h"
 #include "update/UpdateCard.h"
+#include "update/Workers.h"
 
 namespace talmsamples::update
 {
@@ -11,7 +12,6 @@ namespace
 {
 const char* const checkFailedTitle = "Couldn't check for updates";
 constexpr int maxListBytes = 1048576;
-constexpr int stopTimeoutMs = 8000;
 
 // The failed card's text for an update list that did not arrive, in the words of what happened.
 juce::String listFetchFailure (const Connection::Got& got)
@@ -110,13 +110,10 @@ void UpdateChecker::stopJob()
         return;
     job->signalThreadShouldExit();
     job->connection.cancel();
-    // Every blocking step of a job notices the request within this time. A worker that still has
-    // not ended is let go rather than killed (it may hold a lock of the network library); it can
-    // no longer reach the checker: its results carry an old generation and a weak reference.
-    if (job->waitForThreadToExit (stopTimeoutMs))
-        job.reset();
-    else
-        job.release();
+    // Never waits for the worker, which may sit in a blocking call until it returns: it then finds
+    // the job cancelled and ends. It can no longer reach the checker (its results carry an old
+    // generation and a weak reference); its job object is kept until its thread has ended.
+    workers::adopt (std::move (job));
     generation += 1;
 }
 

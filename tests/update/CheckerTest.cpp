@@ -6,6 +6,7 @@
 #include "tests/support/MessageLoop.h"
 #include "update/UpdateCard.h"
 #include "update/UpdateChecker.h"
+#include "update/Workers.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +174,10 @@ TEST (CheckerJobs, DestroyingTheCheckerDuringASlowReadCancelsItAndDropsResults)
     });
     ASSERT_TRUE (waitFor ([&] { return server.requests().size() == 1; }));
     pump (150);
-    checker.reset();  // waits for the worker, which notices the cancellation
-    EXPECT_TRUE (workDone.load());
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    checker.reset();  // cancels, and does not wait for the worker
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 50.0);
+    ASSERT_TRUE (waitFor ([&] { return workDone.load(); }, 5000)) << "the worker did not notice the cancellation";
     EXPECT_EQ (error, "cancelled");
     pump (100);
     EXPECT_FALSE (ran.load());
@@ -235,5 +238,65 @@ TEST (Checker, EachVerdictShowsItsCardTextsAsATable)
         }
         ASSERT_NE (checker.getCard(), nullptr) << row.name;
         EXPECT_TRUE (checker.getCard()->isVisible()) << row.name;
+    }
+}
+
+//==============================================================================
+// A worker stuck in a call that does not see the cancellation (a lookup, a disk), for `blockMs`
+// or until released.
+namespace
+{
+struct Stuck
+{
+    std::atomic<bool> release { false };
+    std::atomic<bool> ended { false };
+};
+
+std::function<void (UpdateChecker::Job&)> stuckFor (std::shared_ptr<Stuck> stuck, int blockMs)
+{
+    return [stuck, blockMs] (UpdateChecker::Job&)
+    {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + blockMs;
+        while (! stuck->release && juce::Time::getMillisecondCounterHiRes() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        stuck->ended = true;
+    };
+}
+} // namespace
+
+TEST (CheckerJobs, OnlyTheLastTeardownWaitsAndOnlyForABoundedTime)
+{
+    // Closing lets a stuck worker go at once; the teardown then waits until it has ended.
+    {
+        auto stuck = std::make_shared<Stuck>();
+        Host host;
+        auto checker = std::make_unique<UpdateChecker> ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+        checker->startJob (stuckFor (stuck, 400));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 50.0) << "the checker waited for its worker";
+        EXPECT_FALSE (stuck->ended.load());
+        EXPECT_TRUE (workers::settle (5000));
+        EXPECT_TRUE (stuck->ended.load()) << "the teardown returned while the worker still ran";
+        EXPECT_EQ (workers::reap(), 0);
+        EXPECT_FALSE (workers::libraryKeptLoaded());
+    }
+
+    // A worker still stuck when the wait runs out is let go, and the library stays loaded for it.
+    {
+        auto stuck = std::make_shared<Stuck>();
+        Host host;
+        auto checker = std::make_unique<UpdateChecker> ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+        checker->startJob (stuckFor (stuck, 60000));
+        checker.reset();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (workers::settle (150));
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_GE (took, 150.0);
+        EXPECT_LT (took, 2000.0);
+        EXPECT_TRUE (workers::libraryKeptLoaded());
+        EXPECT_FALSE (stuck->ended.load());
+        stuck->release = true;
+        EXPECT_TRUE (waitFor ([&] { return stuck->ended.load(); }, 5000));
     }
 }

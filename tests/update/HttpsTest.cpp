@@ -11,6 +11,7 @@
 #include "update/DownloadFolder.h"
 #include "update/UpdateCard.h"
 #include "update/UpdateChecker.h"
+#include "update/Workers.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +282,7 @@ TEST_F (DISABLED_InsideNamespace, ClosingTheEditorDuringACheck)
         EXPECT_EQ (VantleEditorProbe::updates (*vantle).phase, UpdateChecker::checking);
         ASSERT_TRUE (waitFor ([&] { return requestLog().size() == 1; }, 30000));
         pump (100);
-        editor.reset();  // cancels the request and waits for the worker
+        editor.reset();  // cancels the request; the worker is not waited for
     }
     pump (200);  // queued results, if any, find no checker
     served (listHost, "/updates/manifest.json.stall").deleteFile();
@@ -445,7 +446,8 @@ TEST_F (DISABLED_InsideNamespace, CancellingADownloadLeavesNoFolderAndNoCard)
     EXPECT_TRUE (LiveDownload::isHeld (offer.folders()[0])) << "a download in progress is not marked live";
     ASSERT_TRUE (offer.checker.getCard()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));  // Escape = Cancel
     EXPECT_EQ (offer.checker.phase, UpdateChecker::hidden);
-    EXPECT_EQ (offer.folders().size(), 0);
+    // The worker, never waited for, deletes its folder as soon as it sees the cancellation.
+    EXPECT_TRUE (waitFor ([&] { return offer.folders().isEmpty(); }, 5000));
     pump (300);
     EXPECT_EQ (offer.checker.phase, UpdateChecker::hidden);
     EXPECT_FALSE (offer.checker.getCard()->isVisible());
@@ -474,6 +476,15 @@ namespace
 void describeReply (const char* host, const juce::String& path, const juce::String& json)
 {
     served (host, path + ".reply").replaceWithText (json, false, false, "\n");
+}
+
+// Rewrites the hosts file in place (the namespace's /etc/hosts is bound to this very file).
+void writeHosts (const juce::String& text)
+{
+    juce::FileOutputStream out (fixture().getChildFile ("hosts"));
+    out.setPosition (0);
+    out.truncate();
+    out.writeText (text, false, false, "\n");
 }
 
 const juce::String listPath = "/updates/manifest.json";
@@ -560,4 +571,44 @@ TEST_F (DISABLED_InsideNamespace, EachRefusalSaysWhatHappenedAndLeavesNothingBeh
     }
     served (listHost, listPath + ".reply").deleteFile();
     served (downloadHost, installerPath + ".reply").deleteFile();
+}
+
+TEST_F (DISABLED_InsideNamespace, CancelAndCloseNeverWaitForASilentNameServer)
+{
+    // The card's Cancel, while the name of the list's host is being looked up.
+    {
+        Host host;
+        auto settings = insideSettings();
+        settings.manifestUrl = juce::String ("https://") + silentHost + listPath;
+        UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
+        checker.checkNow();
+        pump (300);
+        ASSERT_EQ (checker.phase, UpdateChecker::checking) << checker.errorText;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        checker.closeCard();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 50.0) << "Cancel waited for the name server";
+        EXPECT_EQ (checker.phase, UpdateChecker::hidden);
+        // The worker does not wait for the lookup either: it ends as soon as it sees the cancellation.
+        EXPECT_TRUE (waitFor ([] { return workers::reap() == 0; }, 2000));
+    }
+
+    // Closing the editor, whose checker asks the built-in address, made unknown to the hosts file.
+    const auto hosts = fixture().getChildFile ("hosts").loadFileAsString();
+    writeHosts (hosts.replace (juce::String (" ") + listHost, ""));
+    {
+        SPCZProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* vantle = dynamic_cast<VantleEditor*> (editor.get());
+        ASSERT_NE (vantle, nullptr);
+        VantleEditorProbe::chooseMainItem (*vantle, 20005);  // "Check for updates…"
+        pump (300);
+        EXPECT_EQ (VantleEditorProbe::updates (*vantle).phase, UpdateChecker::checking);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        editor.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0) << "closing waited for the name server";
+    }
+    writeHosts (hosts);
+    EXPECT_TRUE (waitFor ([] { return workers::reap() == 0; }, 2000));
+    pump (200);  // queued results, if any, find no checker
+    EXPECT_TRUE (requestLog().isEmpty()) << "a request reached a server";
 }
