@@ -4,6 +4,7 @@
 #include "processor/SafeXml.h"
 #include "processor/XmlText.h"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -11,10 +12,30 @@ namespace
 {
     const char* const productKey = "SpectrumAnalyzer";
 
+    // Whether the framework's string functions may look at the file's path (see isWholeUtf8).
+    bool hasReadablePath (const juce::File& file)
+    {
+        return spcz::xmltext::isWholeUtf8 (file.getFullPathName().toRawUTF8());
+    }
+
+    // The file's name for a message, made from the path's bytes when they are not whole UTF-8.
+    juce::String displayName (const juce::File& file)
+    {
+        if (hasReadablePath (file))
+            return file.getFileName();
+
+        const auto* path = file.getFullPathName().toRawUTF8();
+        const auto* slash = std::strrchr (path, '/');
+        const auto* name = slash != nullptr ? slash + 1 : path;
+        return spcz::xmltext::cleaned (juce::String::fromUTF8 (name, (int) std::strlen (name)));
+    }
+
     juce::String quoted (const juce::File& file)
     {
-        return "\"" + file.getFileName() + "\"";
+        return "\"" + displayName (file) + "\"";
     }
+
+    const char* const unreadableName = " has a name that cannot be read as text. Rename the file and try again.";
 
     SPCZPresetFile::Outcome refused (const juce::File& file, const juce::String& tail)
     {
@@ -190,6 +211,10 @@ juce::String SPCZPresetFile::suggestedFileName (const juce::String& presetName)
 SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const juce::File& file)
 {
     Outcome out;
+
+    if (! hasReadablePath (file))
+        return { false, quoted (file) + unreadableName, file };
+
     const auto target = withExtension (file);
     out.file = target;
 
@@ -270,6 +295,9 @@ SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const ju
 SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::unique_ptr<juce::XmlElement>* xmlOut)
 {
     const juce::String product (SPCZProduct::name);
+
+    if (! hasReadablePath (file))
+        return refused (file, unreadableName);
 
     if (! file.getFileExtension().equalsIgnoreCase (extension))
         return refused (file, " is not a " + product + " preset. " + product + " presets end in "

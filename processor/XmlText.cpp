@@ -74,6 +74,38 @@ bool canCarry (juce::juce_wchar c) noexcept
            || (c >= 0x10000 && c <= 0x10ffff);
 }
 
+bool isWholeUtf8 (const char* bytes) noexcept
+{
+    const auto* b = reinterpret_cast<const juce::uint8*> (bytes);
+
+    while (*b != 0)
+    {
+        const auto lead = *b++;
+
+        if (lead < 0x80)
+            continue;
+
+        const int extra = lead >= 0xf8 ? -1 : lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
+
+        if (extra < 0)
+            return false;
+
+        juce::uint32 value = lead & (0x3fu >> extra);
+
+        for (int i = 0; i < extra; ++i, ++b)
+        {
+            if (! isContinuation (*b))
+                return false;
+            value = (value << 6) | (*b & 0x3fu);
+        }
+
+        if (value == 0)
+            return false;
+    }
+
+    return true;
+}
+
 bool isClean (const juce::String& name)
 {
     bool clean = true;

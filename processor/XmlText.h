@@ -20,4 +20,12 @@ juce::String cleaned (const juce::String& name);
 // Whether cleaned (name) == name.
 bool isClean (const juce::String& name);
 
+// Whether the string's bytes are whole UTF-8 sequences: each byte from 0xC0 to 0xF7 followed by
+// the one, two or three continuation bytes it announces, no other byte from 0x80 up, and no
+// sequence that reads as zero. Only such text is safe to hand to the framework's string
+// functions: they take the length of a sequence from its first byte alone, so a path holding
+// anything else (a Latin-1 file name, say) is read past its end. A surrogate, an overlong form
+// or a character above U+10FFFF is whole in this sense, and cleaned() replaces it.
+bool isWholeUtf8 (const char* bytes) noexcept;
+
 } // namespace spcz::xmltext

@@ -303,6 +303,8 @@ TEST (WrittenReadsBack, PresetFilesAndHostStatesLoadAgainAndWriteTheSameBytes)
             savedAgain.file.deleteFile();
         }
     }
+
+    dir.deleteRecursively();
 }
 
 // The mappings a state holds are those a state can hold: 16 x 128. A learn at the limit takes
@@ -451,5 +453,55 @@ TEST (WrittenReadsBack, WhatTheReaderWouldRefuseIsNotWritten)
         EXPECT_EQ (target.loadFileAsString(), "old");
         EXPECT_TRUE (p.userPresetName.isEmpty());
         dir.deleteRecursively();
+    }
+}
+
+// A file whose name is not whole UTF-8 (here Latin-1) is neither loaded nor saved to: the
+// framework's file and string functions would read such a path past its end. The message names
+// the file by its cleaned name.
+TEST (WrittenReadsBack, AFileNameThatIsNotUtf8IsRefusedByName)
+{
+    juce::TemporaryFile tempDir;
+    const auto dir = tempDir.getFile();
+    ASSERT_TRUE (dir.createDirectory().wasOk());
+    const auto folder = bytesOf (dir.getFullPathName());
+
+    struct Case { const char* what; std::string name; bool whole; };
+    const Case cases[] = {
+        { "Latin-1", "caf\xe9", false },
+        { "a lone continuation byte", "a\x80" "b", false },
+        { "a sequence cut short before the extension", "ab\xf0\x9f", false },
+        { "an overlong zero", "a\xc0\x80", false },
+        { "a surrogate is whole, and cleaned", "x\xed\xa0\x80", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (spcz::xmltext::isWholeUtf8 ((c.name + ".spectrumpreset").c_str()), c.whole);
+        if (c.whole)
+            continue;
+
+        SPCZProcessor p;
+        gesture (p, "tilt", 2.0f);
+        const auto before = values (p);
+
+        const auto in = fileNamed (dir, bytes (c.name + ".spectrumpreset"), handMadePreset);
+        const auto loaded = SPCZPresetFile::load (p, in);
+        EXPECT_FALSE (loaded.ok);
+        const auto shown = "\"" + spcz::xmltext::cleaned (bytes (c.name + ".spectrumpreset")) + "\"";
+        EXPECT_TRUE (loaded.message.startsWith (shown)) << loaded.message;
+        EXPECT_EQ (values (p), before);
+        EXPECT_TRUE (p.userPresetName.isEmpty());
+
+        const auto target = folder + "/" + c.name + "-saved";
+        const auto saved = SPCZPresetFile::save (p, juce::File (bytes (target)));
+        EXPECT_FALSE (saved.ok);
+        EXPECT_TRUE (saved.message.isNotEmpty());
+        EXPECT_NE (::access ((target + ".spectrumpreset").c_str(), F_OK), 0);
+        EXPECT_NE (::access (target.c_str(), F_OK), 0);
+        EXPECT_TRUE (p.userPresetName.isEmpty());
+
+        ::unlink ((folder + "/" + c.name + ".spectrumpreset").c_str());
     }
 }
