@@ -116,13 +116,14 @@ namespace
             if (std::exchange (haveOther, true))
                 return false;
 
+            // A tag longer than any preset name can be names nothing: it is dropped, and the
+            // slot's settings are read without it.
             juce::ValueTree o (otherType);
             if (other.hasAttribute ("preset"))
             {
                 const auto tag = other.getStringAttribute ("preset");
-                if (tag.length() > maxTagLength)
-                    return false;
-                o.setProperty ("preset", tag, nullptr);
+                if (tag.length() <= maxTagLength)
+                    o.setProperty ("preset", tag, nullptr);
             }
 
             juce::StringArray seen;

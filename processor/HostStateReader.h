@@ -21,7 +21,7 @@ inline constexpr size_t maxTextBytes = 1048576;
 //                       "ch" (int; -1 when absent or no integer), "param" (one of parameterIds);
 //                       at most MidiLearnManager::maxMappings of them (MidiLearnManager::keepWithin)
 //     "COMPARE"         "active" ("A" or "B")
-//       "OTHER"         "preset" (text)
+//       "OTHER"         "preset" (text; dropped when longer than any preset tag can be)
 //         "P"           "id" (one of parameterIds), "v" (double; NaN when no finite number)
 // in the order the state gives them. Everything else (other children, other attributes,
 // entries for unknown parameters) is dropped.

@@ -241,10 +241,15 @@ TEST (HostState, CraftedStates)
           {
               return wrapText (replaced (textOf (good), "<SpectrumAnalyzer ", "<SpectrumAnalyzer junk=\"" + std::string (1048576, 'j') + "\" "));
           }, false, {} },
-        { "a preset tag longer than any file name", edited ([] (juce::XmlElement& x)
+        { "a preset tag longer than any file name is dropped, the slot's settings kept", edited ([] (juce::XmlElement& x)
           {
               x.getChildByName ("COMPARE")->getChildByName ("OTHER")->setAttribute ("preset", "user:" + juce::String::repeatedString ("n", 5000));
-          }), false, {} },
+          }), true, [&] (SPCZProcessor& p)
+          {
+              EXPECT_EQ (p.getOtherSlot().values, goodOther.values);
+              EXPECT_TRUE (p.getOtherSlot().tag.isEmpty());
+              EXPECT_EQ (values (p), values (source));
+          } },
         { "foreign XML", [] { return wrap (juce::XmlElement ("SomethingElse")); }, false, {} },
         { "unknown ids", edited ([] (juce::XmlElement& x)
           {
