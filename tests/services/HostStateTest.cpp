@@ -312,6 +312,28 @@ TEST (HostState, CraftedStates)
               auto again = xmlOf (stateOf (p));
               EXPECT_EQ (again->getChildByName ("SETTING"), nullptr);
           } },
+        { "what a newer version adds anywhere is skipped, the rest read", edited ([] (juce::XmlElement& x)
+          {
+              x.setAttribute ("formatVersion", 7);
+              auto* compare = x.getChildByName ("COMPARE");
+              auto* other = compare->getChildByName ("OTHER");
+              other->setAttribute ("colour", "blue");
+              other->getChildByName ("P")->setAttribute ("unit", "dB");
+              other->getChildByName ("P")->createNewChildElement ("CURVE")->setAttribute ("points", "1 2");
+              compare->createNewChildElement ("SLOT_C")->createNewChildElement ("P")->setAttribute ("id", "tilt");
+              auto* mappings = x.getChildByName ("MIDI_MAPPINGS");
+              mappings->setAttribute ("mode", "relative");
+              mappings->getChildElement (0)->createNewChildElement ("RANGE")->setAttribute ("lo", 0);
+              childWithId (x, "PARAM", "speed")->createNewChildElement ("AUTOMATION")->createNewChildElement ("POINT");
+              auto* layout = x.createNewChildElement ("LAYOUT");
+              for (int i = 0; i < 20; ++i)
+                  layout = layout->createNewChildElement ("PANEL");  // nesting within the parser's depth
+          }), true, [&] (SPCZProcessor& p)
+          {
+              EXPECT_EQ (values (p), values (source));
+              EXPECT_EQ (p.getOtherSlot(), goodOther);
+              EXPECT_EQ (p.activeSlot.load(), SPCZProcessor::B);
+          } },
         { "unknown attributes and children are not kept", edited ([] (juce::XmlElement& x)
           {
               const auto junk = juce::String::repeatedString ("j", 150000);
