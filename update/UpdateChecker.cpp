@@ -1,6 +1,7 @@
 #include "update/UpdateChecker.h"
 
 #include "update/DownloadFolder.h"
+#include "update/SeenLists.h"
 #include "update/SystemOpen.h"
 #include "update/UpdateCard.h"
 #include "update/Workers.h"
@@ -171,8 +172,9 @@ void UpdateChecker::checkNow()
     const auto key = productKey;
     const auto current = *parsed;
     const auto deadlineMs = settings.listDeadlineMs;
+    const auto seen = newestIssueSeen (settings.settingsFile);
 
-    startJob ([address, publicKey, platform, systemVersion, key, current, deadlineMs] (Job& j)
+    startJob ([address, publicKey, platform, systemVersion, key, current, deadlineMs, seen] (Job& j)
     {
         const auto refuse = [&j] (const juce::String& text)
         {
@@ -210,10 +212,21 @@ void UpdateChecker::checkNow()
             return;
         }
 
+        // A genuine list older than one already accepted is a replay: it would offer an older release.
+        const auto issued = issueDateOf (opened.manifest.issued);
+        if (seen && issued && issued->compare (*seen) < 0)
+        {
+            refuse ("The update server sent an older update list (issued " + *issued + ") than one already seen (issued "
+                    + *seen + "), so it was not used. Try again later, or get the latest version from the download page.");
+            return;
+        }
+
         const auto verdict = evaluate (opened.manifest, key, current, platform.key, systemVersion);
         const auto hosts = opened.manifest.allowedHosts;
-        post (j, [verdict, hosts, platform, systemVersion] (UpdateChecker& c)
+        post (j, [verdict, hosts, platform, systemVersion, issued] (UpdateChecker& c)
         {
+            if (issued)
+                rememberIssueSeen (c.settings.settingsFile, *issued);
             c.allowedHosts = hosts;
             c.checked (verdict, platform, systemVersion);
         });

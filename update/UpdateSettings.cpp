@@ -1,5 +1,6 @@
 #include "update/UpdateSettings.h"
 
+#include "editor/WindowSize.h"
 #include "update/DownloadFolder.h"
 
 namespace talmsamples::update
@@ -50,6 +51,7 @@ Settings Settings::builtIn()
     s.fallbackPage = "https://talmsamples.com/downloads";
     s.platform = Platform::thisBuild();
     s.downloadBase = defaultDownloadBase();
+    s.settingsFile = windowsize::file ("SpectrumAnalyzer");  // the product's settings file
     return s;
 }
 

@@ -54,6 +54,7 @@ struct Settings
     int listDeadlineMs = 30000;     // the whole fetch of the update list
     juce::int64 minDownloadBytesPerSecond = 4000;  // the average rate a download must keep...
     int downloadGraceMs = 30000;    // ...once this long has passed since it started
+    juce::File settingsFile;        // where the newest accepted list's issue date is remembered
 
     /** The compiled-in settings of this build. */
     static Settings builtIn();

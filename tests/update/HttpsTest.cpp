@@ -137,6 +137,7 @@ Settings insideSettings()
     auto s = Settings::builtIn();  // the built-in address, served here by the test server
     s.publicKey = updatetest::publicKeyOf (updatetest::testSeed());
     s.downloadBase = updatetest::freshFolder ("base").getChildFile ("Talm Samples Updates");
+    s.settingsFile = updatetest::freshFolder ("settings").getChildFile ("SpectrumAnalyzer.settings");
     return s;
 }
 
@@ -571,6 +572,46 @@ TEST_F (DISABLED_InsideNamespace, EachRefusalSaysWhatHappenedAndLeavesNothingBeh
     }
     served (listHost, listPath + ".reply").deleteFile();
     served (downloadHost, installerPath + ".reply").deleteFile();
+}
+
+TEST_F (DISABLED_InsideNamespace, AnOlderListAfterANewerOneIsRefusedAndTheSameDateIsFine)
+{
+    const auto issuedOn = [] (const char* version, const char* date)
+    {
+        return updatetest::payload (version, [date] (updatetest::PayloadParts& p) { p.root.setProperty ("issued", date); });
+    };
+    const auto settings = insideSettings();
+    struct Step
+    {
+        const char* version;
+        const char* issued;
+        UpdateChecker::Phase phase;
+    };
+    const Step steps[] = {
+        { "1.2.0", "2026-12-20", UpdateChecker::available },
+        { "1.1.0", "2026-01-01", UpdateChecker::failed },    // replayed
+        { "1.2.0", "2026-12-20", UpdateChecker::available },  // the same date again
+        { "1.1.0", "2026-12-19T23:59:59Z", UpdateChecker::failed },
+    };
+    for (const auto& step : steps)
+    {
+        publishList (issuedOn (step.version, step.issued));
+        Host host;  // a new checker each time: what was seen is kept in the settings file
+        UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
+        checker.checkNow();
+        ASSERT_TRUE (waitFor ([&] { return settled (checker); }, 30000));
+        EXPECT_EQ (checker.phase, step.phase) << step.issued << ": " << checker.errorText;
+        if (step.phase == UpdateChecker::failed)
+        {
+            EXPECT_EQ (checker.errorTitle, "Couldn't check for updates");
+            EXPECT_EQ (checker.errorText, "The update server sent an older update list (issued "
+                                              + juce::String (step.issued).substring (0, 10)
+                                              + ") than one already seen (issued 2026-12-20), so it was not used. Try "
+                                                "again later, or get the latest version from the download page.");
+        }
+        else
+            EXPECT_EQ (checker.release.version.toString(), step.version);
+    }
 }
 
 TEST_F (DISABLED_InsideNamespace, CancelAndCloseNeverWaitForASilentNameServer)
