@@ -188,10 +188,13 @@ namespace spcz::copypeak
 namespace spcz
 {
 
+// The buffers are left as allocated, untouched: a frame is read only after it was written (the
+// FIFO hands the reader the written frames alone, and discarding moves past them), so filling
+// them here would only make every instance's 1 MB per stream resident while no editor reads it.
 PairStream::PairStream (int capacity)
     : fifo (capacity),
-      left (new float[(size_t) capacity]()),
-      right (new float[(size_t) capacity]())
+      left (new float[(size_t) capacity]),
+      right (new float[(size_t) capacity])
 {
 }
 

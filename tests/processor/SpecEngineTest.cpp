@@ -208,19 +208,35 @@ TEST (PairStream, OverflowDropsTheNewestFrames)
     }
 }
 
-TEST (PairStream, StartsSilentAndDiscardsEverything)
+// The buffers are not filled at construction, so the reader must only ever be handed frames
+// that were written: none at first, none after a discard, and after a wrap only the new ones.
+TEST (PairStream, StartsEmptyAndHandsTheReaderOnlyWrittenFrames)
 {
-    spcz::PairStream stream (1024);
-    for (int i = 0; i < 1024; ++i)
-    {
-        EXPECT_EQ (stream.left[(size_t) i], 0.0f);
-        EXPECT_EQ (stream.right[(size_t) i], 0.0f);
-    }
-    const float x[5] = { 1, 2, 3, 4, 5 };
-    EXPECT_EQ (stream.push (x, x, 5), 5);
+    spcz::PairStream stream (8);  // 7 usable slots
+    EXPECT_EQ (stream.fifo.getNumReady(), 0);
+    stream.discardAll();
+    EXPECT_EQ (stream.fifo.getNumReady(), 0);
+
+    const float x[6] = { 1, 2, 3, 4, 5, 6 };
+    EXPECT_EQ (stream.push (x, x, 6), 6);
     stream.discardAll();
     EXPECT_EQ (stream.fifo.getNumReady(), 0);
     EXPECT_EQ (stream.push (x, x, 0), 0);
+
+    // Five more frames wrap round the end of the buffers.
+    const float l[5] = { 10, 11, 12, 13, 14 }, r[5] = { -10, -11, -12, -13, -14 };
+    EXPECT_EQ (stream.push (l, r, 5), 5);
+    int s1, n1, s2, n2;
+    stream.fifo.prepareToRead (stream.fifo.getNumReady(), s1, n1, s2, n2);
+    ASSERT_EQ (n1 + n2, 5);
+    EXPECT_GT (n2, 0) << "the read wraps";
+    std::vector<float> gotL, gotR;
+    for (int i = 0; i < n1; ++i) { gotL.push_back (stream.left[(size_t) (s1 + i)]); gotR.push_back (stream.right[(size_t) (s1 + i)]); }
+    for (int i = 0; i < n2; ++i) { gotL.push_back (stream.left[(size_t) (s2 + i)]); gotR.push_back (stream.right[(size_t) (s2 + i)]); }
+    stream.fifo.finishedRead (n1 + n2);
+    EXPECT_EQ (gotL, std::vector<float> (l, l + 5));
+    EXPECT_EQ (gotR, std::vector<float> (r, r + 5));
+    EXPECT_EQ (stream.fifo.getNumReady(), 0);
 }
 
 TEST (PairStream, MeasuringPushTakesThePeakOfEveryFrameWrittenOrDropped)
