@@ -85,6 +85,11 @@ void VantleEditor::learnChosen (const juce::String& paramID, int id)
     }
 }
 
+void VantleEditor::learn (const juce::String& paramID)
+{
+    learnChosen (paramID, learnId);
+}
+
 void VantleEditor::learnStateChanged()
 {
     auto& manager = processor.midiLearn;

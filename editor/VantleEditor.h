@@ -156,6 +156,8 @@ public:
     // Shows it at the mouse pointer; every control with a parameter calls it on a context click.
     void showLearnMenu (const juce::String& paramID);
     void learnChosen (const juce::String& paramID, int id);
+    // Starts a learn for the parameter as its menu's "MIDI Learn" does (a host's own request).
+    void learn (const juce::String& paramID);
     // The reaction to the learn manager's state: completes the pending learn with the captured
     // controller, or cancels a capture nobody asked for.
     void learnStateChanged();

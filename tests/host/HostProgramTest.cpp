@@ -315,6 +315,31 @@ TEST (HostProgram, ControlChangesDriveMappedAndLearnedParameters)
     EXPECT_NE (final.find ("speed 1.4 S"), std::string::npos) << learned.out;
 }
 
+// With the editor open (picture mode, and a window where there is a display) the editor owns
+// MIDI learn: the --learn request goes through it, and it is completed and reported as without.
+TEST (HostProgram, LearnWorksWithTheEditorOpen)
+{
+    TempFolder temp;
+    std::vector<std::vector<std::string>> modes { { "--png", temp.file ("learn.png").getFullPathName().toStdString() } };
+    if (std::getenv ("DISPLAY") != nullptr)
+        modes.push_back ({ "--window" });
+
+    for (auto args : modes)
+    {
+        SCOPED_TRACE (args[0]);
+        for (const char* a : { "--seconds", "1", "--learn", "tilt", "--learn", "speed", "--cc", "0.1:5:30:100",
+                               "--cc", "0.4:2:31:100", "--cc", "0.7:5:30:0", "--cc", "0.8:2:31:0" })
+            args.push_back (a);
+        const auto r = runHost (args);
+        ASSERT_EQ (r.status, 0) << joined (r);
+        EXPECT_NE (r.out.find ("midi: learned \"tilt\" from CC 30 on channel 5"), std::string::npos) << r.out;
+        EXPECT_NE (r.out.find ("midi: learned \"speed\" from CC 31 on channel 2"), std::string::npos) << r.out;
+        const auto final = lineAfter (r, "final settings: ");
+        EXPECT_NE (final.find ("tilt 0.0 DB/OCT"), std::string::npos) << r.out;
+        EXPECT_NE (final.find ("speed 0.10 S"), std::string::npos) << r.out;
+    }
+}
+
 TEST (HostProgram, ProgramSelectsAFactoryPreset)
 {
     const auto list = runHost ({ "--list-programs" });

@@ -106,7 +106,14 @@ VantleEditor* createEditor (Session& session, Failure& failure)
     {
         delete editor;
         failure = { "the plug-in did not create its editor", 1 };
+        return nullptr;
     }
+    // The editor owns MIDI learn while it is open: the --learn requests go through it.
+    session.handLearnTo ([safe = juce::Component::SafePointer<VantleEditor> (vantle)] (const juce::String& id)
+    {
+        if (safe != nullptr)
+            safe->learn (id);
+    });
     return vantle;
 }
 } // namespace

@@ -73,23 +73,50 @@ void Session::applyQueuedControlChanges()
     spcz->midiLearn.timerCallback();
 }
 
+void Session::handLearnTo (std::function<void (const juce::String&)> start)
+{
+    learnStarter = std::move (start);
+    if (learnStarter && learnIndex < opts.learn.size())
+        learnStarter (opts.learn[learnIndex]);
+}
+
 void Session::serviceLearn()
 {
     if (learnIndex >= opts.learn.size())
         return;
 
     auto& learn = spcz->midiLearn;
-    if (learn.state.load() != MidiLearnManager::captured)
-        return;
+    const auto state = learn.state.load();
+    const auto id = opts.learn[learnIndex];
 
-    const auto id = opts.learn[learnIndex++];
-    learn.completeLearn (id);
+    if (learnStarter)
+    {
+        // The editor completes the learn it started; Escape in the editor cancels it.
+        if (state == MidiLearnManager::idle)
+            std::printf ("midi: learning \"%s\" was cancelled in the editor\n", id.toRawUTF8());
+        else if (state != MidiLearnManager::learned)
+            return;
+    }
+    else
+    {
+        if (state != MidiLearnManager::captured)
+            return;
+        learn.completeLearn (id);
+    }
+
+    ++learnIndex;
     int cc = -1, channel = -1;
-    if (learn.getMappingFor (id, cc, channel))
+    if (state != MidiLearnManager::idle && learn.getMappingFor (id, cc, channel))
         std::printf ("midi: learned \"%s\" from CC %d on channel %d\n", id.toRawUTF8(), cc, channel);
     std::fflush (stdout);
+
     if (learnIndex < opts.learn.size())
-        learn.startLearn();
+    {
+        if (learnStarter)
+            learnStarter (opts.learn[learnIndex]);
+        else
+            learn.startLearn();
+    }
 }
 
 

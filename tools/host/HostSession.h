@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class SPCZProcessor;
@@ -60,8 +61,13 @@ public:
     // Samples of the main output that differ from the main input (the plug-in passes audio through).
     juce::int64 changedSamples() const { return changed.load(); }
 
-    // Message side: completes pending --learn requests once a controller has been captured.
+    // Message side: completes pending --learn requests once a controller has been captured, and
+    // reports each learned mapping.
     void serviceLearn();
+    // Message side: hands the --learn requests to an open editor. An editor owns MIDI learn's
+    // state while it is open (it completes the learn it started and cancels any capture it did
+    // not ask for), so each request is started through `start` and the editor completes it.
+    void handLearnTo (std::function<void (const juce::String&)> start);
     // Message side: one tick of MIDI learn's timer (applies the queued controller values), for
     // runs whose signal time does not follow the wall clock.
     void applyQueuedControlChanges();
@@ -99,6 +105,7 @@ private:
     std::atomic<juce::int64> changed { 0 };
 
     int learnIndex = 0;
+    std::function<void (const juce::String&)> learnStarter;  // set while an editor owns the learn
     juce::StringArray notes; // lines about what the state, program and preset options did
 };
 
