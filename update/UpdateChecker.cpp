@@ -479,7 +479,13 @@ void UpdateChecker::openDownloadPage()
     const auto page = release.page.startsWith ("https://") && spcz::platform::Opener::isOpenableAddress (release.page)
                           ? release.page
                           : settings.fallbackPage;
-    pageOpener.openAddress (page, {});
+    // The card closes at once; it comes back only to say why the page did not open, and only
+    // while nothing else has taken its place. The opener drops the result once the checker is gone.
+    pageOpener.openAddress (page, [this] (const spcz::platform::Opener::Result& result)
+    {
+        if (! result.ok && phase == hidden)
+            fail ("The download page was not opened", result.message);
+    });
 }
 
 } // namespace talmsamples::update

@@ -409,3 +409,47 @@ TEST (DownloadFolder, AFolderOfAnotherUserInItsPlaceIsRefused)
     EXPECT_EQ (makeDownloadFolder (foreign, "SpectrumAnalyzer"), juce::File());
     EXPECT_EQ (foreign.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
+
+TEST (InstallerHandOff, ADownloadPageThatDoesNotOpenSaysWhy)
+{
+    struct Row
+    {
+        const char* name;
+        int status;  // -1: no opener on PATH
+        bool says;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        { "the browser opens it", 0, false, "" },
+        { "the opener fails", 3, true, "error 3" },
+        { "no opener", -1, true, "was not found" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto bin = stubOpener (row.status);
+        if (row.status < 0)
+            bin.getChildFile ("xdg-open").deleteFile();
+        PathOverride path (bin.getFullPathName());
+        Host host;
+        UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settingsFor (Platform::linuxX64()));
+        checker.errorTitle = "Couldn't check for updates";
+        checker.phase = UpdateChecker::failed;
+        checker.showCard();
+        checker.primaryClicked();  // "Open download page"
+        EXPECT_EQ (checker.phase, UpdateChecker::hidden) << row.name;
+        if (row.says)
+        {
+            ASSERT_TRUE (waitFor ([&] { return checker.phase == UpdateChecker::failed; }, 15000)) << row.name;
+            EXPECT_EQ (checker.errorTitle, "The download page was not opened") << row.name;
+            EXPECT_TRUE (checker.errorText.contains (row.mentions)) << row.name << ": " << checker.errorText;
+            EXPECT_TRUE (checker.getCard()->isVisible()) << row.name;
+        }
+        else
+        {
+            ASSERT_TRUE (waitFor ([&] { return bin.getChildFile ("called").existsAsFile(); })) << row.name;
+            testsupport::pump (200);
+            EXPECT_EQ (checker.phase, UpdateChecker::hidden) << row.name;
+            EXPECT_FALSE (checker.getCard()->isVisible()) << row.name;
+        }
+    }
+}
