@@ -12,8 +12,6 @@ namespace talmsamples::update
 namespace
 {
 const char* const checkFailedTitle = "Couldn't check for updates";
-constexpr int maxListBytes = 1048576;
-
 // The failed card's text for an update list that did not arrive, in the words of what happened.
 juce::String listFetchFailure (const Connection::Got& got)
 {

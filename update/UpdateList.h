@@ -89,6 +89,9 @@ struct Verdict
 /** The text of the format field and the first line of every signed message. */
 extern const char* const manifestFormat;
 
+/** The longest update list the checker reads, in bytes. */
+constexpr int maxListBytes = 1048576;
+
 /** The deepest nesting of arrays and objects a document or payload may have. */
 constexpr int maxJsonDepth = 16;
 

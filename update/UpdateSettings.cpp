@@ -6,12 +6,37 @@
 namespace talmsamples::update
 {
 
-// The release key's public half. Its private half is kept off the repository and signs each
-// release's update list with the veyrant-signlist tool (see README).
-const std::array<uint8_t, 32> kUpdatePublicKey {
-    0xcd, 0x52, 0xcc, 0xf0, 0xc9, 0x8a, 0x7f, 0xef, 0xe4, 0x1f, 0x3a, 0x80, 0x5f, 0xb4, 0x46, 0x0e,
-    0xc5, 0x66, 0x11, 0x4c, 0xe1, 0xcc, 0x81, 0xf6, 0x40, 0x67, 0xb9, 0x4a, 0x97, 0x4f, 0x95, 0x35
-};
+namespace
+{
+// The release key's public half, from the build setting SPCZ_RELEASE_PUBLIC_KEY (64 hex digits,
+// checked when the build is configured). Its private half is kept off the repository and signs
+// each release's update list with the veyrant-signlist tool (see README).
+#ifndef SPCZ_RELEASE_PUBLIC_KEY
+ #error "SPCZ_RELEASE_PUBLIC_KEY is set by the build (cmake/ReleaseKey.cmake)"
+#endif
+
+constexpr int hexDigit (char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+constexpr std::array<uint8_t, 32> keyFromHex (const char (&hex)[65])
+{
+    std::array<uint8_t, 32> key {};
+    for (size_t i = 0; i < key.size(); ++i)
+    {
+        const int high = hexDigit (hex[2 * i]), low = hexDigit (hex[2 * i + 1]);
+        if (high < 0 || low < 0)
+            throw "the release key is not 64 hex digits";  // stops the compilation
+        key[i] = (uint8_t) (high * 16 + low);
+    }
+    return key;
+}
+
+constexpr auto releaseKey = keyFromHex (SPCZ_RELEASE_PUBLIC_KEY);
+} // namespace
+
+const std::array<uint8_t, 32> kUpdatePublicKey = releaseKey;
 
 Platform Platform::macOS()
 {

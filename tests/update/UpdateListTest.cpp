@@ -13,6 +13,7 @@ using namespace talmsamples::update;
 using updatetest::payload;
 using updatetest::PayloadParts;
 using updatetest::signedList;
+using updatetest::toolSignedList;
 
 namespace
 {
@@ -181,7 +182,7 @@ TEST (UrlAllowed, TheListsOwnAddressNeedsHttpsAndPort443)
 //==============================================================================
 TEST (OpenManifest, AcceptsAListTheToolSigned)
 {
-    const auto opened = openManifest (signedList (payload()), testKey());
+    const auto opened = openManifest (toolSignedList (payload()), testKey());
     ASSERT_EQ (opened.refusal, none) << opened.why;
     EXPECT_TRUE (opened.why.isEmpty());
     EXPECT_EQ (opened.manifest.issued, "2026-12-01");

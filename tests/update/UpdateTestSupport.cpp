@@ -1,6 +1,9 @@
 #include "UpdateTestSupport.h"
 
+#include <sodium.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 namespace updatetest
 {
@@ -35,34 +38,77 @@ juce::File otherSeed()
 
 std::array<uint8_t, 32> publicKeyOf (const juce::File& seed)
 {
-    const auto hex = run ({ tool().getFullPathName(), "public", seed.getFullPathName() })
-                         .upToFirstOccurrenceOf ("\n", false, false).trim();
+    return keyFromHex (run ({ tool().getFullPathName(), "public", seed.getFullPathName() })
+                           .upToFirstOccurrenceOf ("\n", false, false));
+}
+
+std::array<uint8_t, 32> keyFromHex (const juce::String& text)
+{
+    const auto hex = text.trim();
     std::array<uint8_t, 32> key {};
     for (int i = 0; i < 32 && hex.length() == 64; ++i)
         key[(size_t) i] = (uint8_t) hex.substring (i * 2, i * 2 + 2).getHexValue32();
     return key;
 }
 
-namespace
+juce::File signingTool()
 {
-juce::String signedFile (const juce::File& payloadFile, const juce::File& seed)
-{
-    return run ({ tool().getFullPathName(), "sign", seed.getFullPathName(), payloadFile.getFullPathName() });
+    return tool();
 }
-} // namespace
+
+ToolRun runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray args { tool().getFullPathName() };
+    args.addArray (arguments);
+    juce::ChildProcess p;
+    if (! p.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, {} };
+    auto out = p.readAllProcessOutput();
+    if (! p.waitForProcessToFinish (10000))
+        p.kill();
+    return { (int) p.getExitCode(), out };
+}
+
+// Signed here as the signing tool signs (its own test shows the two agree byte for byte), so
+// that the tests can also sign payloads the tool refuses to sign.
+juce::String signedListOfBytes (const juce::MemoryBlock& payloadBytes, const juce::File& seedFile)
+{
+    if (sodium_init() < 0)
+        return {};
+    const auto seedKey = keyFromHex (seedFile.loadFileAsString());
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair (publicKey, secretKey, seedKey.data());
+
+    using talmsamples::update::manifestFormat;
+    juce::MemoryBlock message (manifestFormat, std::strlen (manifestFormat));
+    message.append ("\n", 1);
+    message.append (payloadBytes.getData(), payloadBytes.getSize());
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached (signature, nullptr, static_cast<const unsigned char*> (message.getData()),
+                          message.getSize(), secretKey);
+
+    return juce::String ("{\n  \"format\": \"") + manifestFormat + "\",\n"
+           + "  \"payload\": \"" + juce::Base64::toBase64 (payloadBytes.getData(), payloadBytes.getSize()) + "\",\n"
+           + "  \"signature\": \"" + juce::Base64::toBase64 (signature, sizeof (signature)) + "\"\n}\n";
+}
 
 juce::String signedList (const juce::String& text, const juce::File& seed)
 {
+    // The bytes a payload file of this text holds, as toolSignedList writes it.
     juce::TemporaryFile file (".json");
     file.getFile().replaceWithText (text, false, false, "\n");
-    return signedFile (file.getFile(), seed);
+    juce::MemoryBlock bytes;
+    file.getFile().loadFileAsData (bytes);
+    return signedListOfBytes (bytes, seed);
 }
 
-juce::String signedListOfBytes (const juce::MemoryBlock& payloadBytes, const juce::File& seed)
+juce::String toolSignedList (const juce::String& text, const juce::File& seed)
 {
-    juce::TemporaryFile file (".json");
-    file.getFile().replaceWithData (payloadBytes.getData(), payloadBytes.getSize());
-    return signedFile (file.getFile(), seed);
+    juce::TemporaryFile file (".json"), list (".json");
+    file.getFile().replaceWithText (text, false, false, "\n");
+    const auto signedRun = runTool ({ "sign", seed.getFullPathName(), file.getFile().getFullPathName(),
+                                      list.getFile().getFullPathName() });
+    return signedRun.exitCode == 0 ? list.getFile().loadFileAsString() : juce::String();
 }
 
 juce::String payload (const juce::String& version, const std::function<void (PayloadParts&)>& edit)

@@ -18,11 +18,27 @@ juce::File otherSeed();  // a second seed, for lists signed with the wrong key
 /** The public key of a seed, as the signing tool prints it. */
 std::array<uint8_t, 32> publicKeyOf (const juce::File& seed);
 
-/** The update list the signing tool writes for `payload`. */
+/** 32 bytes from 64 hex digits (white space around them ignored); zeros when they are not. */
+std::array<uint8_t, 32> keyFromHex (const juce::String& hex);
+
+/** The signing tool, and one run of it: its exit status and what it wrote to both streams. */
+juce::File signingTool();
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+ToolRun runTool (const juce::StringArray& arguments);
+
+/** The update list for `payload` in the signing tool's form, signed with `seed`, whether or not
+    the tool would sign it. */
 juce::String signedList (const juce::String& payload, const juce::File& seed = testSeed());
 
 /** The same for a payload of any bytes, written as they are. */
 juce::String signedListOfBytes (const juce::MemoryBlock& payloadBytes, const juce::File& seed = testSeed());
+
+/** What the signing tool itself writes for `payload`; empty when it refuses. */
+juce::String toolSignedList (const juce::String& payload, const juce::File& seed = testSeed());
 
 /** A valid payload: hosts ["downloads.talmsamples.com"], product "SpectrumAnalyzer" at `version`
     with installers for "linux-x64", "mac-universal" and "win-x64" (1234 bytes each). `edit` may
