@@ -131,7 +131,6 @@ juce::Image LogoView::silhouetteGlow (float scale, juce::Point<float> origin, in
     {
         juce::Graphics g (small);
         g.addTransform (juce::AffineTransform::scale (scale / 6.0f));
-        g.excludeClipRegion (exclusionBox());
 
         juce::Path shape (heavyLetters());
         shape.addPath (peakMark);
@@ -208,13 +207,9 @@ void LogoView::paint (juce::Graphics& g)
         juce::Graphics fg (picture);
         const float opacity = juce::jlimit (0.0f, 1.0f, (0.85f + (float) i * 0.3f * 0.125f) * 0.42f);
         {
-            // The sixfold enlargement spreads the glow a few pixels into the strip after the V;
-            // the strip is cut out again here so that it stays free of glow.
             const juce::Graphics::ScopedSaveState glowState (fg);
-            fg.addTransform (juce::AffineTransform::scale (s));
-            fg.excludeClipRegion (exclusionBox());
             fg.setOpacity (opacity);
-            fg.drawImageTransformed (glow, juce::AffineTransform::scale (1.0f / s));
+            fg.drawImageAt (glow, 0, 0);
         }
         fg.setOpacity (1.0f);
         fg.drawImageAt (face, 0, 0);

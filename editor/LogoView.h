@@ -48,8 +48,8 @@ public:
     // position.
     juce::Point<float> letterOrigin() const;
 
-    // The strip over the gap after the V that stays free of glow and letter paint, in local
-    // design units.
+    // The strip over the gap after the V that stays free of letter paint (the glow behind the
+    // letters fades across it as across the other gaps), in local design units.
     juce::Rectangle<int> exclusionBox() const;
 
     // The built pictures and the scale they were built for (-1 before the first build), and how

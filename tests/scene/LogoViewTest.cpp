@@ -183,7 +183,7 @@ TEST (LogoView, StepForALightLevel)
 }
 
 // Each step only strengthens the glow: the frame's mean brightness rises with the step, while the
-// letters' faces and the strip after the V stay the same in every frame.
+// letters' faces stay the same in every frame.
 class GlowFrames : public ::testing::TestWithParam<float> {};
 
 TEST_P (GlowFrames, EachStepIsBrighterThanTheOneBeforeAndTheLettersDoNotChange)
@@ -201,14 +201,6 @@ TEST_P (GlowFrames, EachStepIsBrighterThanTheOneBeforeAndTheLettersDoNotChange)
         EXPECT_GT (meanBrightness (frames[(size_t) step]), meanBrightness (frames[(size_t) step - 1]) + 0.01)
             << "step " << step;
 
-    // The strip after the V shows the backdrop alone, whatever the step.
-    const auto strip = logo.view.exclusionBox().toFloat() * scale;
-    const auto& backdrop = logo.view.backdropImage();
-    const int x = (int) std::ceil (strip.getX()) + 1, y0 = (int) std::ceil (strip.getY()) + 1;
-    for (int y = y0; y < (int) strip.getBottom() - 1; y += 3)
-        for (const auto& f : frames)
-            ASSERT_EQ (f.getPixelAt (x, y).getARGB(), backdrop.getPixelAt (x, y).getARGB()) << x << "," << y;
-
     // Inside the T's stem (an opaque face) every frame has the same pixel.
     const auto origin = logo.view.letterOrigin();
     const juce::Point<int> stem (juce::roundToInt ((origin.x + 335.9f) * scale), juce::roundToInt ((origin.y + 40.0f) * scale));
@@ -217,6 +209,49 @@ TEST_P (GlowFrames, EachStepIsBrighterThanTheOneBeforeAndTheLettersDoNotChange)
         EXPECT_EQ (f.getPixelAt (stem.x, stem.y).getARGB(), frames[0].getPixelAt (stem.x, stem.y).getARGB());
 }
 
+
+// The glow fades across the gap between the V and the E as it does between the other letters:
+// the light it adds there changes by small steps from pixel to pixel, down the middle of the
+// gap from above the letters to their middle and along a row through the halo above them, with
+// no straight edge where a box was cut out of it.
+TEST_P (GlowFrames, TheGlowFadesAcrossTheGapAfterTheVWithoutAnEdge)
+{
+    const float scale = GetParam();
+    Logo logo;
+    logo.view.setGlowStep (8);
+    const auto picture = logo.paint (scale);
+    const auto& backdrop = logo.view.backdropImage();
+    const auto origin = logo.view.letterOrigin();
+
+    // The light the frame adds to the backdrop at a point of the letters' units.
+    const auto added = [&] (float x, float y)
+    {
+        const int px = (int) ((origin.x + x) * scale), py = (int) ((origin.y + y) * scale);
+        const auto f = picture.getPixelAt (px, py), b = backdrop.getPixelAt (px, py);
+        return (f.getRed() - b.getRed()) + (f.getGreen() - b.getGreen()) + (f.getBlue() - b.getBlue());
+    };
+    const float step = 1.0f / scale;  // one pixel
+    const auto largestStep = [&] (juce::Point<float> from, juce::Point<float> to)
+    {
+        const int n = (int) (from.getDistanceFrom (to) / step);
+        int largest = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = from + (to - from) * ((float) i / (float) n);
+            const auto b = from + (to - from) * ((float) (i + 1) / (float) n);
+            largest = std::max (largest, std::abs (added (b.x, b.y) - added (a.x, a.y)));
+        }
+        return largest;
+    };
+
+    // There is glow in the middle of the gap, as between the E and the Y.
+    EXPECT_GT (added (86.6f, 35.0f), 30) << "the gap after the V has no glow";
+
+    const int down = largestStep ({ 86.6f, 8.0f }, { 86.6f, 35.0f });
+    const int across = largestStep ({ 76.0f, 17.2f }, { 97.0f, 17.2f });
+    EXPECT_LE (down, 10) << "a straight edge across the gap";
+    EXPECT_LE (across, 30) << "a straight edge down the gap's sides";
+}
 
 // In the E's counters the frames show the backdrop and the glow alone. There
 // the glow's share of each pixel grows with its opacity, from 0.357 at step 0 through 0.42 at
