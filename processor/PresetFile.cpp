@@ -35,6 +35,7 @@ namespace
         return "\"" + displayName (file) + "\"";
     }
 
+    const char* const tooLarge = " is too large to be a preset, so it was not loaded.";
     const char* const unreadableName = " has a name that cannot be read as text. Rename the file and try again.";
 
     SPCZPresetFile::Outcome refused (const juce::File& file, const juce::String& tail)
@@ -134,7 +135,12 @@ namespace
 
         spcz::safexml::Limits limits;
         limits.maxBytes = (size_t) SPCZPresetFile::maxBytes;
-        const auto root = spcz::safexml::parse (data.getData(), data.getSize(), presetShape(), limits);
+        auto why = spcz::safexml::Refusal::none;
+        const auto root = spcz::safexml::parse (data.getData(), data.getSize(), presetShape(), limits, &why);
+
+        // A text of more elements than any preset holds is too large, however well made.
+        if (root == nullptr && why == spcz::safexml::Refusal::beyondCounts)
+            return refused (file, tooLarge);
 
         if (root == nullptr || ! endsWithRoot (data, *root))
             return refused (file, damaged);
@@ -312,7 +318,7 @@ SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::uniq
         return refused (file, " is empty, so it was not loaded.");
 
     if (size > maxBytes)
-        return refused (file, " is too large to be a preset, so it was not loaded.");
+        return refused (file, tooLarge);
 
     if (afterSizeCheck)
         afterSizeCheck (file);
@@ -335,7 +341,7 @@ SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::uniq
         return refused (file, " is empty, so it was not loaded.");
 
     if ((juce::int64) data.getSize() > maxBytes)
-        return refused (file, " is too large to be a preset, so it was not loaded.");
+        return refused (file, tooLarge);
 
     return examine (file, data, xmlOut);
 }

@@ -28,6 +28,7 @@ struct Builder
     int elements = 0, attributeCount = 0;  // met so far
     std::unique_ptr<Element> root;
     bool refused = false;
+    bool beyondCounts = false;  // refused for the document's element or attribute count
 
     void refuse()
     {
@@ -60,9 +61,14 @@ struct Builder
         for (auto** a = attributes; *a != nullptr; a += 2)
             ++count;
 
-        if (count > limits.maxAttributes || ++elements > limits.maxElements
-            || (attributeCount += count) > limits.maxAttributeCount)
+        if (count > limits.maxAttributes)
             return refuse();
+
+        if (++elements > limits.maxElements || (attributeCount += count) > limits.maxAttributeCount)
+        {
+            beyondCounts = true;
+            return refuse();
+        }
 
         if (skippedDepth > 0)
         {
@@ -221,8 +227,12 @@ std::unique_ptr<juce::XmlElement> Element::createXml() const
     return xml;
 }
 
-std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& shape, const Limits& limits)
+std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& shape, const Limits& limits,
+                                Refusal* why)
 {
+    if (why != nullptr)
+        *why = Refusal::notWellFormed;
+
     if (utf8 == nullptr || numBytes == 0 || numBytes > limits.maxBytes
         || numBytes > (size_t) std::numeric_limits<int>::max())
         return {};
@@ -254,9 +264,14 @@ std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& 
 
     const auto status = XML_Parse (parser.get(), static_cast<const char*> (utf8), (int) numBytes, XML_TRUE);
 
+    if (why != nullptr && b.beyondCounts)
+        *why = Refusal::beyondCounts;
+
     if (status != XML_STATUS_OK || b.refused || ! b.open.empty())
         return {};
 
+    if (why != nullptr)
+        *why = Refusal::none;
     return std::move (b.root);
 }
 

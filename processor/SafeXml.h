@@ -88,6 +88,11 @@ private:
 // The parser (libexpat) reads the text in one pass without recursion, and stops at the first
 // element beyond a limit; only the shape's elements are built, so neither the stack nor the
 // time depends on the nesting, and no name from the text is interned.
-std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& shape, const Limits& limits = {});
+//
+// When why is given, it tells a refusal for the document's counts (beyondCounts: the text may be
+// well-formed, but it holds more than any of the formats) from every other (notWellFormed).
+enum class Refusal { none, notWellFormed, beyondCounts };
+std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& shape, const Limits& limits = {},
+                                Refusal* why = nullptr);
 
 } // namespace spcz::safexml

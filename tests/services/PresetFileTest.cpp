@@ -147,6 +147,11 @@ TEST_F (PresetFiles, EveryCheckMessage)
               for (int i = 0; i < 30000; ++i) t += "</a>";
               return t + "<PARAM id=\"tilt\" value=\"1\"/></SpectrumAnalyzer>";
           }()), damaged },
+        { "more elements than any preset holds", write ("Many.spectrumpreset", [] {
+              juce::String t = "<SpectrumAnalyzer>";
+              for (int i = 0; i < 9000; ++i) t << "<PARAM id=\"tilt\" value=\"1\"/>";
+              return t + "</SpectrumAnalyzer>";
+          }()), " is too large to be a preset, so it was not loaded." },
         { "a processing instruction followed by text", write ("Pi.spectrumpreset", "<?x?>a"), damaged },
         { "an unterminated character reference at the very end",
           write ("Ref.spectrumpreset", "<SpectrumAnalyzer><PARAM id=\"tilt\" value=\"1\" x=\"&#x"), damaged },
