@@ -221,8 +221,11 @@ void SPCZProcessor::analyseNow()
 
     if (frozen.load())
     {
+        // The spectra stand still; the samples after the freeze start new windows.
         engine.mainStream.discardAll();
         engine.sideStream.discardAll();
+        mainAnalyser.resume();
+        refAnalyser.resume();
         return;
     }
 

@@ -103,12 +103,19 @@ void SpectrumAnalyser::restart()
     std::fill (framePower.begin(), framePower.end(), 0.0f);
     std::fill (average.begin(), average.end(), 0.0f);
     std::fill (peakHold.begin(), peakHold.end(), 0.0f);
-    writePos = 0;
-    hopLeft = size / 4;
     samplesPushed = 0;
     zeroRun = size;
     frames = 0;
     resetAverageNext = resetPeakNext = true;
+    resume();
+}
+
+void SpectrumAnalyser::resume()
+{
+    // A frame over a ring that is not full of new samples would show the jump where they meet
+    // (or a zero run and a hard onset) as a broad spectrum that the signal does not have.
+    writePos = 0;
+    hopLeft = size;
 }
 
 void SpectrumAnalyser::resetPeak()

@@ -37,8 +37,15 @@ namespace spcz
         void prepare (double sampleRate, int order);
         void setSpeed (float seconds);
         void setSource (Source s);
+        // Forgets the spectra and the samples: the next frame, which replaces both spectra, comes
+        // once a full window of new samples has been pushed.
         void restart();
+        // The samples pushed from now on do not follow the ones before (the stream was held or
+        // lost samples): the next frame waits for a full window of them, so no frame joins the
+        // two. The spectra and their averaging carry on.
+        void resume();
         void resetPeak();
+        // Runs a frame every N/4 samples, over the last N samples.
         void push (const float* left, const float* right, int numSamples);
 
         static float toDb (float power);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,6 +105,24 @@ inline Signal tone (double hz, double dbfs, double sampleRate = 48000.0, bool si
         const float x = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) n / sampleRate));
         out[0] = out[1] = x;
         out[2] = out[3] = sidechain ? x : 0.0f;
+    };
+}
+
+// The signal with white noise at dbfs (peak) added to the main channels: a flat floor, the same
+// on every run.
+inline Signal withNoise (Signal signal, double dbfs)
+{
+    const double amplitude = std::pow (10.0, dbfs / 20.0);
+    return [=] (int64_t n, float* out)
+    {
+        signal (n, out);
+        auto z = (uint64_t) n * 0x9e3779b97f4a7c15ull;  // splitmix64 of the sample index
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        const float x = (float) (amplitude * ((double) (z >> 11) / 4503599627370496.0 - 1.0));
+        out[0] += x;
+        out[1] += x;
     };
 }
 

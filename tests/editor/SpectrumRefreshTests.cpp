@@ -146,7 +146,9 @@ TEST_F (EditorTest, AToneUnderThePointerIsFoundAsAPeak)
 
 TEST_F (EditorTest, APointerOverAQuietRegionReadsTheLevelThere)
 {
-    playFor (1.0, editortest::tone (60.0, -12.0));
+    // A noise floor far below the tone makes the region flat: with nothing but the tone's own
+    // side lobes there it would hold only the transform's rounding noise.
+    playFor (1.0, editortest::withNoise (editortest::tone (60.0, -12.0), -100.0));
     pointAt (5000.0);
 
     const auto shown = editor->readoutView();
@@ -198,7 +200,7 @@ TEST_F (EditorTest, NothingBelowMinus150dBIsShown)
 TEST_F (EditorTest, APointerAboveNyquistHasNoValue)
 {
     prepare (32000.0);
-    playFor (1.0, editortest::tone (1000.0, -12.0, 32000.0));
+    playFor (1.0, editortest::withNoise (editortest::tone (1000.0, -12.0, 32000.0), -100.0));
     pointAt (18000.0);
 
     const auto shown = editor->readoutView();

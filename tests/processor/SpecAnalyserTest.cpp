@@ -158,7 +158,7 @@ TEST (SpectrumAnalyser, PrepareClampsAndSizesEverything)
         EXPECT_EQ ((int) a.peakHold.size(), n / 2 + 1);
         EXPECT_EQ ((int) a.twiddles.size(), n / 2 + 1);
         EXPECT_NEAR (a.windowGain, 4.0f / (float) n, 0.01f * 4.0f / (float) n);
-        EXPECT_EQ (a.hopLeft, n / 4);
+        EXPECT_EQ (a.hopLeft, n);  // the first frame waits for a full window
         EXPECT_TRUE (a.resetAverageNext && a.resetPeakNext);
     }
 }
@@ -185,19 +185,20 @@ TEST (SpectrumAnalyser, UnpreparedDoesNothingAndFindsNothing)
     EXPECT_EQ (near.level, -200.0f);
 }
 
+// The first frame once the window is full, then one every quarter of it.
 TEST (SpectrumAnalyser, FramesEveryQuarterOfTheSize)
 {
     spcz::SpectrumAnalyser a;
     a.prepare (rate, 11);
-    std::vector<float> x (700, 0.1f);
-    a.push (x.data(), nullptr, 511);
+    std::vector<float> x (2047, 0.1f);
+    a.push (x.data(), nullptr, 2047);
     EXPECT_EQ (a.frames, 0);
     a.push (x.data(), nullptr, 1);
     EXPECT_EQ (a.frames, 1);
     a.push (x.data(), nullptr, 700);
     EXPECT_EQ (a.frames, 2);
-    EXPECT_EQ (a.samplesPushed, 1212);
-    EXPECT_EQ (a.hopLeft, 512 - (1212 - 1024));
+    EXPECT_EQ (a.samplesPushed, 2748);
+    EXPECT_EQ (a.hopLeft, 512 - (2748 - 2560));
 }
 
 TEST (SpectrumAnalyser, NonFiniteSamplesNeverReachTheSpectra)
