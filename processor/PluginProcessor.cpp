@@ -184,15 +184,22 @@ SpecSettings SPCZProcessor::readSettings() const
 
 void SPCZProcessor::drainInto (spcz::PairStream& stream, spcz::SpectrumAnalyser& analyser)
 {
-    int start1, size1, start2, size2;
-    stream.fifo.prepareToRead (stream.fifo.getNumReady(), start1, size1, start2, size2);
+    const auto ready = stream.startRead();
 
-    if (size1 > 0)
-        analyser.push (stream.left.get() + start1, stream.right.get() + start1, size1);
-    if (size2 > 0)
-        analyser.push (stream.left.get() + start2, stream.right.get() + start2, size2);
+    // Samples after a gap (the plug-in was bypassed, or the stream overflowed) are never
+    // analysed in one window with the samples before it.
+    for (int i = 0; i <= ready.numRuns; ++i)
+    {
+        if (i == ready.gapBefore)
+            analyser.resume();
+        if (i < ready.numRuns)
+        {
+            const auto& run = ready.runs[i];
+            analyser.push (stream.left.get() + run.start, stream.right.get() + run.start, run.size);
+        }
+    }
 
-    stream.fifo.finishedRead (size1 + size2);
+    stream.finishRead (ready);
 }
 
 void SPCZProcessor::analyseNow()

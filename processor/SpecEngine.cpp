@@ -218,6 +218,17 @@ int PairStream::pushMeasuring (const float* l, const float* r, int numSamples,
     if (mono)
         r = l;
 
+    if (gapPending)
+    {
+        gapPending = false;
+        if (framesWritten != lastGapAt)
+        {
+            lastGapAt = framesWritten;
+            ++gapsWritten;
+            gapMark.store ((gapsWritten << positionBits) | (framesWritten & positionMask));
+        }
+    }
+
     int start1, size1, start2, size2;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
 
@@ -252,17 +263,85 @@ int PairStream::pushMeasuring (const float* l, const float* r, int numSamples,
     }
 
     fifo.finishedWrite (size1 + size2);
+    framesWritten += size1 + size2;
+    gapPending = size1 + size2 < numSamples;
 
     leftPeak = pl;
     rightPeak = mono ? pl : pr;
     return size1 + size2;
 }
 
+int PairStream::settledReady (uint64_t& mark) const noexcept
+{
+    // The mark is read on both sides of the count: when it stays the same, every gap stored
+    // later lies at or after the end of the ready frames. The writer stores one at most once a
+    // block, so this settles at once.
+    mark = gapMark.load();
+    int ready = fifo.getNumReady();
+    for (uint64_t again; (again = gapMark.load()) != mark;)
+    {
+        mark = again;
+        ready = fifo.getNumReady();
+    }
+    return ready;
+}
+
+PairStream::Ready PairStream::startRead() noexcept
+{
+    uint64_t mark;
+    const int ready = settledReady (mark);
+
+    Ready r;
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (ready, start1, size1, start2, size2);
+    r.released = size1 + size2;
+
+    const uint64_t newGaps = ((mark >> positionBits) - gapsRead) & (~uint64_t (0) >> positionBits);
+    gapsRead = mark >> positionBits;
+
+    // Frames before the gap: kept when it is the only new one, else left out.
+    const int before = newGaps == 0 ? r.released
+                                    : (int) std::min ((uint64_t) r.released, (mark - framesRead) & positionMask);
+    const int skip = newGaps > 1 ? before : 0;
+
+    const auto add = [&r] (int start, int size)
+    {
+        if (size > 0)
+            r.runs[r.numRuns++] = { start, size };
+    };
+
+    // The two runs of the FIFO, cut where the gap is and with the left-out frames dropped.
+    int at = 0;
+    for (const auto& run : { Ready::Run { start1, size1 }, Ready::Run { start2, size2 } })
+    {
+        const int cut = juce::jlimit (0, run.size, before - at);
+        const int from = juce::jlimit (0, run.size, skip - at);
+        add (run.start + from, cut - from);
+        if (newGaps > 0 && r.gapBefore < 0 && at + run.size >= before)
+            r.gapBefore = r.numRuns;
+        add (run.start + cut, run.size - cut);
+        at += run.size;
+    }
+
+    if (newGaps > 0 && r.gapBefore < 0)
+        r.gapBefore = r.numRuns;
+
+    return r;
+}
+
+void PairStream::finishRead (const Ready& r) noexcept
+{
+    fifo.finishedRead (r.released);
+    framesRead += (uint64_t) r.released;
+}
+
 void PairStream::discardAll() noexcept
 {
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-    fifo.finishedRead (size1 + size2);
+    uint64_t mark;
+    const int ready = settledReady (mark);
+    gapsRead = mark >> positionBits;
+    fifo.finishedRead (ready);
+    framesRead += (uint64_t) ready;
 }
 
 } // namespace spcz
@@ -284,12 +363,26 @@ void SpecEngine::process (const float* mainLeft, const float* mainRight,
                           const float* sideLeft, const float* sideRight,
                           int numSamples, bool stream) noexcept
 {
-    if (mainLeft == nullptr || numSamples < 1 || ! prepared.load())
+    if (numSamples < 1)
         return;
+
+    if (mainLeft == nullptr || ! prepared.load())
+    {
+        mainStream.markGap();
+        sideStream.markGap();
+        return;
+    }
 
     // While streaming, the peaks are taken in the same pass that copies the samples into the
     // streams; the result is the same as a separate pass.
     const bool streaming = stream && consumers.load() >= 1;
+
+    // A block that is not streamed leaves a gap in the analysed signal.
+    if (! streaming)
+    {
+        mainStream.markGap();
+        sideStream.markGap();
+    }
 
     const auto measure = [&] (spcz::PairStream& into, const float* l, const float* r,
                               std::atomic<float>& leftPeak, std::atomic<float>& rightPeak)
@@ -315,7 +408,10 @@ void SpecEngine::process (const float* mainLeft, const float* mainRight,
     sidechainPresent.store (sideLeft != nullptr);
 
     if (sideLeft == nullptr)
+    {
+        sideStream.markGap();
         return;
+    }
 
     measure (sideStream, sideLeft, sideRight, sideLeftPeak, sideRightPeak);
 }

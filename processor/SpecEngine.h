@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace spcz
@@ -35,7 +36,7 @@ namespace spcz
     }
 
     // Single-producer single-consumer FIFO of stereo frames: the audio thread pushes, the
-    // message thread reads (fifo.prepareToRead / finishedRead over both buffers alike).
+    // message thread reads (startRead / finishRead, over both buffers alike).
     struct PairStream
     {
         static constexpr int defaultCapacity = 131072;
@@ -52,12 +53,58 @@ namespace spcz
         int pushMeasuring (const float* left, const float* right, int numSamples,
                            float& leftPeak, float& rightPeak) noexcept;
 
+        // Audio thread: the next frame pushed does not follow the last one (the stream was not
+        // fed for a while). push marks the same by itself when it drops frames.
+        void markGap() noexcept { gapPending = true; }
+
+        // What a read takes: the ready frames, oldest first, as up to three runs of the
+        // buffers, and where the stream has a gap that the reader has not seen yet. Frames
+        // after the gap do not follow the ones before it. With two or more new gaps only the
+        // frames after the latest one are given, so no two runs that are given span a gap
+        // that is not marked.
+        struct Ready
+        {
+            struct Run
+            {
+                int start = 0, size = 0;
+            };
+
+            Run runs[3];
+            int numRuns = 0;
+            int gapBefore = -1;  // the gap comes before runs[gapBefore] (numRuns: after them all); -1: none
+            int released = 0;    // frames that finishRead releases, the left-out ones included
+        };
+
+        // Message thread: takes every ready frame; finishRead releases them.
+        Ready startRead() noexcept;
+        void finishRead (const Ready&) noexcept;
+
         // Message thread: reads and discards every ready frame.
         void discardAll() noexcept;
 
         juce::AbstractFifo fifo;
         std::unique_ptr<float[]> left;
         std::unique_ptr<float[]> right;
+
+    private:
+        // Frames are counted from the stream's start. gapMark packs the number of gaps so far
+        // (the high bits) with the count of frames written before the latest gap (the low
+        // positionBits), each modulo its width. The audio thread stores it before it writes the
+        // frames after the gap, so a reader that sees a count of ready frames also sees every
+        // gap before them.
+        static constexpr int positionBits = 40;
+        static constexpr uint64_t positionMask = (uint64_t (1) << positionBits) - 1;
+        static_assert (std::atomic<uint64_t>::is_always_lock_free);
+
+        int settledReady (uint64_t& mark) const noexcept;
+
+        std::atomic<uint64_t> gapMark { 0 };
+        uint64_t framesWritten = 0;  // audio thread
+        uint64_t gapsWritten = 0;    // audio thread
+        uint64_t lastGapAt = 0;      // audio thread: gaps with no frame between them are one
+        bool gapPending = false;     // audio thread
+        uint64_t framesRead = 0;     // message thread
+        uint64_t gapsRead = 0;       // message thread
 
         JUCE_DECLARE_NON_COPYABLE (PairStream)
     };

@@ -109,7 +109,10 @@ namespace
         editorOpens,       // the first consumer restarts both analysers
         resolutionChange,  // re-prepares both analysers
         refOn,             // restarts the reference analyser
-        freezeReleased     // the samples were discarded while frozen
+        freezeReleased,    // the samples were discarded while frozen
+        engageOn,          // the "bypass" parameter stopped the stream
+        hostBypassEnds,    // the host bypassed the plug-in
+        stalledTicks       // the stream overflowed while no tick came
     };
 
     struct Case
@@ -184,7 +187,7 @@ TEST_P (AnalysisWindowTest, NoBinAboveTheWindowsSideLobesAfterTheEvent)
                 s.p.startAnalysis();
             s.play (3 * n, before, true);
 
-            bool restarts = true;
+            bool restarts = true, countAfterFirstTick = false;
             switch (c.event)
             {
                 case Event::editorOpens:      s.p.startAnalysis(); break;
@@ -196,6 +199,24 @@ TEST_P (AnalysisWindowTest, NoBinAboveTheWindowsSideLobesAfterTheEvent)
                     s.p.frozen.store (false);
                     restarts = false;
                     break;
+                case Event::engageOn:
+                    setParameter (s.p, "bypass", 1.0f);
+                    s.play (3000, before, true);
+                    setParameter (s.p, "bypass", 0.0f);
+                    restarts = false;
+                    break;
+                case Event::hostBypassEnds:
+                    s.play (3000, before, true, true);
+                    restarts = false;
+                    break;
+                case Event::stalledTicks:
+                    // More than the stream holds: its newest samples are dropped, and so is the
+                    // next block. The first tick then analyses what was kept, one unbroken
+                    // stretch, and the stall ends there.
+                    s.play (spcz::PairStream::defaultCapacity + 3000, before, false);
+                    restarts = false;
+                    countAfterFirstTick = true;
+                    break;
             }
 
             // After the event: the sine. The first frame of it must come within one window and,
@@ -204,6 +225,12 @@ TEST_P (AnalysisWindowTest, NoBinAboveTheWindowsSideLobesAfterTheEvent)
             int64_t baseline = restarts ? 0 : analyser.frames;
             int samples = 0, firstFrameAfter = -1;
             std::string what;
+
+            if (countAfterFirstTick)
+            {
+                s.play (block, true, true);
+                baseline = analyser.frames;
+            }
 
             while (samples < 3 * n && firstFrameAfter < 0)
             {
@@ -235,6 +262,12 @@ namespace
         { Event::refOn, true, "RefOn_SilenceThenSine" },
         { Event::freezeReleased, false, "FreezeReleased_Sine" },
         { Event::freezeReleased, true, "FreezeReleased_SilenceThenSine" },
+        { Event::engageOn, false, "EngageOn_Sine" },
+        { Event::engageOn, true, "EngageOn_SilenceThenSine" },
+        { Event::hostBypassEnds, false, "HostBypassEnds_Sine" },
+        { Event::hostBypassEnds, true, "HostBypassEnds_SilenceThenSine" },
+        { Event::stalledTicks, false, "StalledTicks_Sine" },
+        { Event::stalledTicks, true, "StalledTicks_SilenceThenSine" },
     };
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace
@@ -494,5 +495,204 @@ TEST (CopyPeakKernels, TheTapGivesTheSameStreamsAndPeaksOnEveryKernel)
         EXPECT_EQ (bitsOf (pr), bitsOf (plainPeak (mainR, 100, 0.0f)));
         EXPECT_EQ (std::memcmp (small.left.get(), mainL, sizeof (float) * 63), 0);
         EXPECT_EQ (std::memcmp (small.right.get(), mainR, sizeof (float) * 63), 0);
+    }
+}
+
+namespace
+{
+    // What one read of a stream handed on: the frames before the gap it reports (all of them
+    // when it reports none) and after it, each frame as its left sample, its right checked
+    // against it.
+    struct Taken
+    {
+        std::vector<float> before, after;
+        bool gap = false;
+    };
+
+    Taken readOnce (spcz::PairStream& stream)
+    {
+        const auto ready = stream.startRead();
+        Taken t;
+        t.gap = ready.gapBefore >= 0;
+        EXPECT_LE (ready.gapBefore, ready.numRuns);
+        for (int i = 0; i < ready.numRuns; ++i)
+        {
+            const auto& run = ready.runs[i];
+            EXPECT_GT (run.size, 0);
+            for (int j = run.start; j < run.start + run.size; ++j)
+            {
+                EXPECT_EQ (stream.right[(size_t) j], -stream.left[(size_t) j]);
+                (t.gap && i >= ready.gapBefore ? t.after : t.before).push_back (stream.left[(size_t) j]);
+            }
+        }
+        stream.finishRead (ready);
+        EXPECT_EQ (stream.fifo.getNumReady(), 0);
+        return t;
+    }
+
+    std::vector<float> frames (int first, int last)
+    {
+        std::vector<float> v;
+        for (int i = first; i <= last; ++i)
+            v.push_back ((float) i);
+        return v;
+    }
+}
+
+// A reader must never take frames from both sides of a gap as one stretch. Every frame offered
+// is numbered by its place in the input, dropped frames included.
+TEST (PairStream, ReadsSayWhereFramesDoNotFollowTheOnesBefore)
+{
+    constexpr int gap = 0, read = -1;  // script steps; a positive step pushes that many frames
+    const struct
+    {
+        const char* what;
+        int capacity;
+        std::vector<int> script;  // then one read, checked
+        std::vector<float> before;
+        bool gap;
+        std::vector<float> after;
+    } cases[] = {
+        { "no gap", 64, { 10, read, 5 }, frames (10, 14), false, {} },
+        { "a gap between two reads", 64, { 10, read, gap, 5 }, {}, true, frames (10, 14) },
+        { "a gap inside a read", 64, { 10, gap, 5 }, frames (0, 9), true, frames (10, 14) },
+        { "a gap after the last frame", 64, { 10, gap }, frames (0, 9), false, {} },
+        { "two gaps: only what follows the latest", 64, { 10, gap, 5, gap, 3 }, {}, true, frames (15, 17) },
+        { "a gap where the buffer wraps", 16, { 10, read, 4, gap, 8 }, frames (10, 13), true, frames (14, 21) },
+        { "a full stream drops frames", 64, { 70, 4 }, frames (0, 62), true, {} },
+        { "and the frames after it follow", 64, { 70, 4, read, 3 }, frames (74, 76), false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        spcz::PairStream stream (c.capacity);
+        float next = 0.0f;
+
+        for (const int step : c.script)
+        {
+            if (step == gap)
+                stream.markGap();
+            else if (step == read)
+                readOnce (stream);
+            else
+            {
+                std::vector<float> l ((size_t) step), r ((size_t) step);
+                for (int i = 0; i < step; ++i, next += 1.0f)
+                {
+                    l[(size_t) i] = next;
+                    r[(size_t) i] = -next;
+                }
+                stream.push (l.data(), r.data(), step);
+            }
+        }
+
+        const auto t = readOnce (stream);
+        EXPECT_EQ (t.before, c.before);
+        EXPECT_EQ (t.gap, c.gap);
+        EXPECT_EQ (t.after, c.after);
+    }
+}
+
+// The same with the writer on a thread of its own, pushing numbered frames at full speed into a
+// small stream that overflows, and leaving gaps of its own: every frame a read hands on follows
+// the one before it unless the read reports a gap between them.
+TEST (PairStream, AReaderOnAnotherThreadNeverSeesAnUnmarkedJump)
+{
+    constexpr int wrap = 1 << 20;  // frame numbers stay exact in a float
+    spcz::PairStream stream (512);
+    std::atomic<bool> done { false };
+    std::atomic<int> gapsSeen { 0 };
+
+    // Until the reader has seen a few hundred gaps (at most for a few seconds on a busy machine).
+    std::thread writer ([&]
+    {
+        juce::Random r (7);
+        std::vector<float> l (300), rr (300);
+        int next = 0;
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 3000.0;
+        for (int b = 0; b < 20000 || (gapsSeen.load() < 300 && juce::Time::getMillisecondCounterHiRes() < until); ++b)
+        {
+            if (r.nextInt (16) == 0)
+            {
+                stream.markGap();
+                next += 1 + r.nextInt (50);
+            }
+            const int n = 1 + r.nextInt (300);
+            for (int i = 0; i < n; ++i)
+            {
+                l[(size_t) i] = (float) ((next + i) % wrap);
+                rr[(size_t) i] = -l[(size_t) i];
+            }
+            stream.push (l.data(), rr.data(), n);
+            next += n;  // frames that did not fit are lost all the same
+        }
+        done = true;
+    });
+
+    int reads = 0, gaps = 0, jumps = 0;
+    float last = 0.0f;
+    bool follows = false;  // the next frame must follow `last`
+    while (! done.load() || stream.fifo.getNumReady() > 0)
+    {
+        const auto ready = stream.startRead();
+        for (int i = 0; i <= ready.numRuns; ++i)
+        {
+            if (i == ready.gapBefore)
+            {
+                follows = false;
+                gapsSeen = ++gaps;
+            }
+            if (i == ready.numRuns)
+                break;
+            for (int j = ready.runs[i].start; j < ready.runs[i].start + ready.runs[i].size; ++j)
+            {
+                const float v = stream.left[(size_t) j];
+                if (follows && v != (float) (((int) last + 1) % wrap))
+                    ++jumps;
+                if (stream.right[(size_t) j] != -v)
+                    ++jumps;
+                last = v;
+                follows = true;
+            }
+        }
+        stream.finishRead (ready);
+        ++reads;
+    }
+    writer.join();
+
+    EXPECT_EQ (jumps, 0) << "in " << reads << " reads with " << gaps << " gaps";
+    EXPECT_GT (gaps, 10);  // the two threads did take turns
+}
+
+// Blocks that are not streamed leave a gap in the streams; empty blocks do not.
+TEST_F (PreparedEngine, BlocksThatAreNotStreamedLeaveAGap)
+{
+    const auto x = ramp (64, 0.5f);
+    const struct
+    {
+        const char* what;
+        bool stream, side;
+        int samples;
+        bool mainGap, sideGap;  // in the read after the next streamed block with a sidechain
+    } cases[] = {
+        { "a streamed block", true, true, 64, false, false },
+        { "an empty block", true, true, 0, false, false },
+        { "a bypassed block", false, true, 64, true, true },
+        { "a block without sidechain", true, false, 64, false, true },
+    };
+
+    engine.consumers.store (1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        engine.process (x.data(), x.data(), x.data(), x.data(), 64, true);
+        engine.mainStream.discardAll();
+        engine.sideStream.discardAll();
+
+        engine.process (x.data(), x.data(), c.side ? x.data() : nullptr, nullptr, c.samples, c.stream);
+        engine.process (x.data(), x.data(), x.data(), x.data(), 64, true);
+        EXPECT_EQ (engine.mainStream.startRead().gapBefore >= 0, c.mainGap);
+        EXPECT_EQ (engine.sideStream.startRead().gapBefore >= 0, c.sideGap);
     }
 }
