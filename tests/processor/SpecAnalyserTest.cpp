@@ -112,29 +112,59 @@ TEST (SpectrumAnalyser, OppositeChannelsAreSilentInMidOnly)
     }
 }
 
-TEST (SpectrumAnalyser, AlphaFollowsSpeedAndFrameSize)
+// The average is an exponential one with the time constant `speed`: after a step to a new
+// level it has come 1 - 1/e of the way there after `speed` seconds and 1 - 1/e^2 after twice
+// that, whatever the frame size and sample rate. The speed is clamped to 0.1 .. 5 s, and a
+// speed set before preparing holds for the prepared size.
+TEST (SpectrumAnalyser, StepResponseReachesOneMinusOneOverEAfterSpeedSeconds)
 {
-    spcz::SpectrumAnalyser a;
-    a.prepare (rate, 12);
-    EXPECT_NEAR (a.alpha, 0.0151226f, 1e-6f);
-
-    const struct { int order; double sampleRate; float speed; float expectedSpeed; } cases[] = {
-        { 11, 48000.0, 1.4f, 1.4f }, { 13, 44100.0, 0.5f, 0.5f }, { 12, 96000.0, 0.01f, 0.1f }, { 12, 48000.0, 8.0f, 5.0f },
+    const struct { int order; double sampleRate; float speed; float expectedSpeed; bool setBeforePrepare; } cases[] = {
+        { 12, 48000.0, 1.4f, 1.4f, false }, { 11, 48000.0, 1.4f, 1.4f, false }, { 13, 44100.0, 0.5f, 0.5f, false },
+        { 12, 96000.0, 0.01f, 0.1f, false }, { 12, 48000.0, 8.0f, 5.0f, false }, { 13, 48000.0, 0.5f, 0.5f, true },
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "order " << c.order << ", " << c.sampleRate << " Hz, speed " << c.speed);
+        spcz::SpectrumAnalyser a;
+        if (c.setBeforePrepare)
+            a.setSpeed (c.speed);
         a.prepare (c.sampleRate, c.order);
-        a.setSpeed (c.speed);
+        if (! c.setBeforePrepare)
+            a.setSpeed (c.speed);
         EXPECT_EQ (a.speed, c.expectedSpeed);
-        const double hop = (double) ((1 << c.order) / 4);
-        EXPECT_NEAR (a.alpha, (float) (1.0 - std::exp (-hop / c.sampleRate / c.expectedSpeed)), 1e-7f);
-    }
 
-    // The speed set before preparing is re-applied with the new size.
-    spcz::SpectrumAnalyser b;
-    b.setSpeed (0.5f);
-    b.prepare (rate, 13);
-    EXPECT_NEAR (b.alpha, (float) (1.0 - std::exp (-2048.0 / rate / 0.5)), 1e-7f);
+        // A sine in the middle of bin 40, first at a quarter of full scale until the average has
+        // settled, then at full scale (16 times the power).
+        const int bin = 40;
+        const double hz = bin * c.sampleRate / a.size;
+        const double T = c.expectedSpeed;
+        feedSine (a, hz, 0.25f, 0.25f, 10.0 * T + 0.5);
+        const double before = a.average[(size_t) bin];
+        ASSERT_GT (before, 0.0);
+        const double after = 16.0 * before;
+
+        // The frame that sees the step only in part lags the step by half a frame: start the
+        // clock there.
+        const double lag = 0.5 * a.size / c.sampleRate;
+        const double settled = std::ceil ((10.0 * T + 0.5) * c.sampleRate / 480) * 480;  // samples fed
+        spcztest::Sine sine { hz, c.sampleRate, 1.0,
+                              std::fmod (juce::MathConstants<double>::twoPi * bin * settled / a.size,
+                                         juce::MathConstants<double>::twoPi) };  // the same sine, louder
+        std::vector<float> x (1);
+        auto play = [&] (double seconds)
+        {
+            const int n = (int) std::lround (seconds * c.sampleRate);
+            x.resize ((size_t) std::max (n, 1));
+            sine.fill (x.data(), n);
+            a.push (x.data(), x.data(), n);
+        };
+        play (lag + T);
+        const double reached = (a.average[(size_t) bin] - before) / (after - before);
+        EXPECT_NEAR (reached, 1.0 - std::exp (-1.0), 0.02) << "after speed seconds";
+        play (T);
+        const double reached2 = (a.average[(size_t) bin] - before) / (after - before);
+        EXPECT_NEAR (reached2, 1.0 - std::exp (-2.0), 0.02) << "after twice speed seconds";
+    }
 }
 
 TEST (SpectrumAnalyser, PrepareClampsAndSizesEverything)
