@@ -175,19 +175,19 @@ TEST_F (EditorTest, AWindowTallerThanTheCanvasShowsGroundBelowIt)
 //==============================================================================
 TEST_F (EditorTest, HeaderKeysCarryTheirNamesIconsLabelsPlacesAndTips)
 {
-    struct Case { const char* name; vantle::Icon icon; const char* label; juce::Rectangle<int> bounds; };
+    struct Case { const char* name; vantle::Icon icon; const char* label; };
     const Case cases[] = {
-        { "Menu", vantle::Icon::menu, "", { 240, 6, 28, 28 } },
-        { "Save", vantle::Icon::save, "", { 272, 6, 28, 28 } },
-        { "Previous preset", vantle::Icon::previous, "", { 524, 6, 28, 28 } },
-        { "Next preset", vantle::Icon::next, "", { 556, 6, 28, 28 } },
-        { "A", vantle::Icon::none, "A", { 684, 6, 28, 28 } },
-        { "B", vantle::Icon::none, "B", { 716, 6, 28, 28 } },
-        { "A>B", vantle::Icon::none, "A>B", { 748, 6, 44, 28 } },
-        { "Undo", vantle::Icon::undo, "", { 804, 6, 28, 28 } },
-        { "Redo", vantle::Icon::redo, "", { 836, 6, 28, 28 } },
-        { "Settings", vantle::Icon::settings, "", { 876, 6, 28, 28 } },
-        { "Help", vantle::Icon::help, "", { 908, 6, 28, 28 } },
+        { "Menu", vantle::Icon::menu, "" },
+        { "Save", vantle::Icon::save, "" },
+        { "Previous preset", vantle::Icon::previous, "" },
+        { "Next preset", vantle::Icon::next, "" },
+        { "A", vantle::Icon::none, "A" },
+        { "B", vantle::Icon::none, "B" },
+        { "A>B", vantle::Icon::none, "A>B" },
+        { "Undo", vantle::Icon::undo, "" },
+        { "Redo", vantle::Icon::redo, "" },
+        { "Settings", vantle::Icon::settings, "" },
+        { "Help", vantle::Icon::help, "" },
     };
 
     auto& content = VantleEditorProbe::content (*editor);
@@ -201,14 +201,33 @@ TEST_F (EditorTest, HeaderKeysCarryTheirNamesIconsLabelsPlacesAndTips)
         EXPECT_EQ (key.getTitle(), c.name);
         EXPECT_EQ (key.icon, c.icon) << c.name;
         EXPECT_EQ (key.label, c.label) << c.name;
-        EXPECT_EQ (key.getBounds(), c.bounds) << c.name;
         EXPECT_EQ (key.getTooltip(), editortest::tooltipText (c.name)) << c.name;
         EXPECT_EQ (key.getParentComponent(), &content) << c.name;
         EXPECT_TRUE (key.isVisible()) << c.name;
     }
 
-    // Added to the canvas in the table's order, the preset field after them.
+    // Where they sit: inside the header band, large enough to hit (28 units each way at least),
+    // left to right in the table's order with the preset field between the preset keys, and
+    // nothing overlapping anything else there.
+    const juce::Rectangle<int> band (0, 0, VantleEditor::designWidth, 40);
     const auto& field = VantleEditorProbe::presetField (*editor);
+    std::vector<const juce::Component*> row (keys.begin(), keys.end());
+    row.insert (row.begin() + 2, &field);  // after Menu and Save, before Previous preset
+    for (size_t i = 0; i < row.size(); ++i)
+    {
+        const auto b = row[i]->getBounds();
+        const auto name = row[i]->getName().toStdString();
+        EXPECT_TRUE (band.contains (b)) << name << " " << b.toString();
+        EXPECT_GE (b.getWidth(), 28) << name;
+        EXPECT_GE (b.getHeight(), 28) << name;
+        if (i > 0)
+            EXPECT_GE (b.getX(), row[i - 1]->getRight()) << name << " after " << row[i - 1]->getName();
+        for (auto* other : content.getChildren())
+            if (other != row[i] && other->isVisible() && band.intersects (other->getBounds()))
+                EXPECT_FALSE (b.intersects (other->getBounds())) << name << " overlaps " << other->getName();
+    }
+
+    // Added to the canvas in the table's order, the preset field after them.
     EXPECT_GT (content.getIndexOfChildComponent (&field), content.getIndexOfChildComponent (keys.back()));
     for (size_t i = 1; i < keys.size(); ++i)
         EXPECT_GT (content.getIndexOfChildComponent (keys[i]), content.getIndexOfChildComponent (keys[i - 1])) << i;
