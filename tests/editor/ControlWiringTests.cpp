@@ -703,32 +703,31 @@ TEST_F (ControlsInWindow, ThreeQuickResizesStoreTheScaleOnceByTheRealTimer)
     EXPECT_FLOAT_EQ (windowsize::load ("SpectrumAnalyzer"), 1.25f);
 }
 
-using ControlsState = editortest::EditorTest;
-
-TEST_F (ControlsState, SettingsReachTheControlsOnTheNextFrame)
+// What the controls show once the host has set every parameter to a value other than its
+// default, on a frame of the editor's own running loop: the knobs' value texts as they are
+// drawn, the rows' selections and the keys' states.
+TEST_F (ControlsInWindow, SettingsReachTheControlsOnTheNextFrame)
 {
-    auto set = [this] (const char* id, float plain)
-    {
-        auto* p = processor->apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    };
+    auto set = [this] (const char* id, float plain) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (plain)); };
     set ("tilt", 0.0f);
+    set ("speed", 2.5f);
     set ("range", 2.0f);
+    set ("resolution", 0.0f);
     set ("source", 4.0f);
     set ("peak", 0.0f);
     set ("ref", 1.0f);
-    tick (50);
 
-    EXPECT_DOUBLE_EQ (Probe::tiltKnob (*editor).getValue(), 0.0);
-    EXPECT_EQ (Probe::tiltKnob (*editor).layout().texts[1].text, "0.0");
+    auto& tilt = Probe::tiltKnob (*editor);
+    auto& speed = Probe::speedKnob (*editor);
+    ASSERT_TRUE (testsupport::waitFor ([&] { return Probe::sourceKeys (*editor).selected == 4; }));
+    EXPECT_EQ (tilt.layout().texts[1].text, "0.0");
+    EXPECT_EQ (speed.layout().texts[1].text, "2.5");
+    EXPECT_DOUBLE_EQ (tilt.valueToProportionOfLength (tilt.getValue()), 0.0) << "the pointer at the left end";
     EXPECT_EQ (Probe::rangeKeys (*editor).selected, 2);
-    EXPECT_EQ (Probe::resolutionKeys (*editor).selected, 1);
-    EXPECT_EQ (Probe::sourceKeys (*editor).selected, 4);
+    EXPECT_EQ (Probe::resolutionKeys (*editor).selected, 0);
     EXPECT_FALSE (Probe::peakKey (*editor).getToggleState());
     EXPECT_FALSE (Probe::resetKey (*editor).isEnabled());
     EXPECT_TRUE (Probe::refKey (*editor).getToggleState());
-    EXPECT_FALSE (Probe::freezeKey (*editor).getToggleState());
-    EXPECT_NE (Probe::speedKnob (*editor).layout().texts[1].text, "") << "speed shows its value";
 }
 
 TEST (ChoiceKeysAlone, WithoutChoicesTheRowShowsItsOwnTooltip)
