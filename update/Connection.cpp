@@ -177,7 +177,6 @@ void Connection::run (const juce::String& url, const juce::String& header, Trans
     }
     t.easy = easy;
 
-    char errorText[CURL_ERROR_SIZE] = {};
     const auto address = url.toStdString();
     curl_easy_setopt (easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -188,7 +187,6 @@ void Connection::run (const juce::String& url, const juce::String& header, Trans
     // The network library's own floor for a stalled stream: under 100 bytes a second for 20 s.
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, 20L);
-    curl_easy_setopt (easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt (easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
