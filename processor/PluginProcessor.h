@@ -3,6 +3,7 @@
 #include "processor/MidiLearnManager.h"
 #include "processor/Parameters.h"
 #include "processor/PresetName.h"
+#include "processor/Presets.h"
 #include "processor/SpecAnalyser.h"
 #include "processor/SpecEngine.h"
 #include "processor/UndoHistory.h"
@@ -132,6 +133,11 @@ public:
     ProgramChangeNotice programChangeNotice { *this };
 
 private:
+    // Stages the preset's value of every parameter except "bypass" (operationLock held).
+    void stagePreset (const SPCZPresets::Preset& preset);
+    // The parameter tree's state, with the staged values in place of the parameters' own.
+    juce::ValueTree committedState();
+
     void tap (juce::AudioBuffer<float>& buffer, bool stream) noexcept;
     void drainInto (spcz::PairStream& stream, spcz::SpectrumAnalyser& analyser);
 

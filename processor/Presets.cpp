@@ -66,11 +66,7 @@ void SPCZPresets::apply (const Preset& preset, juce::AudioProcessorValueTreeStat
         if (ranged == nullptr || ranged->getParameterID() == "bypass")
             continue;
 
-        auto target = ranged->getDefaultValue();
-
-        for (const auto& [id, value] : preset.values)
-            if (ranged->getParameterID() == id && std::isfinite (value))
-                target = ranged->convertTo0to1 (value);
+        const auto target = targetFor (preset, *ranged);
 
         if (! (std::abs (ranged->getValue() - target) <= 1.0e-7f))
         {
@@ -79,4 +75,15 @@ void SPCZPresets::apply (const Preset& preset, juce::AudioProcessorValueTreeStat
             ranged->endChangeGesture();
         }
     }
+}
+
+float SPCZPresets::targetFor (const Preset& preset, const juce::RangedAudioParameter& parameter)
+{
+    auto target = parameter.getDefaultValue();
+
+    for (const auto& [id, value] : preset.values)
+        if (parameter.getParameterID() == id && std::isfinite (value))
+            target = parameter.convertTo0to1 (value);
+
+    return target;
 }

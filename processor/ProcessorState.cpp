@@ -85,11 +85,12 @@ void SPCZProcessor::setCurrentProgram (int index)
         if (juce::MessageManager::existsAndIsCurrentThread())
             undo.checkpoint();
 
-        const spcz::UndoHistory::ScopedSuspend suspend (undo);
         currentProgram = index;
         userPresetName.clear();
-        SPCZPresets::apply (SPCZPresets::all()[(size_t) index], apvts);
+        stagePreset (SPCZPresets::all()[(size_t) index]);
     }
+
+    undo.handOver();
 
     // A host that changes the program through a parameter of its own may not pass on the values
     // the program set; this makes it read them again.
@@ -125,13 +126,45 @@ void SPCZProcessor::ProgramChangeNotice::retellValues()
 
 void SPCZProcessor::resetToDefaults()
 {
-    const juce::ScopedLock whole (undo.operationLock);
-    undo.checkpoint();
+    {
+        const juce::ScopedLock whole (undo.operationLock);
+        undo.checkpoint();
+        currentProgram = 0;
+        userPresetName.clear();
+        stagePreset (SPCZPresets::all()[0]);
+    }
 
-    const spcz::UndoHistory::ScopedSuspend suspend (undo);
-    currentProgram = 0;
-    userPresetName.clear();
-    SPCZPresets::apply (SPCZPresets::all()[0], apvts);
+    undo.handOver();
+}
+
+void SPCZProcessor::stagePreset (const SPCZPresets::Preset& preset)
+{
+    const auto& params = getParameters();
+
+    for (int i = 0; i < params.size(); ++i)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]))
+            if (ranged->getParameterID() != "bypass")
+                undo.stageValue ((size_t) i, SPCZPresets::targetFor (preset, *ranged), 1.0e-7f);
+}
+
+juce::ValueTree SPCZProcessor::committedState()
+{
+    // The staged values first: one handed over meanwhile is in the tree's copy (see capture).
+    const auto staged = undo.stagedValues();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock sl (midiLearn.stateLock);
+        state = apvts.copyState();
+    }
+
+    const auto& params = getParameters();
+
+    for (int i = 0; i < params.size() && i < (int) staged.size(); ++i)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]); ranged != nullptr && ! std::isnan (staged[(size_t) i]))
+            if (auto child = paramChild (state, ranged->getParameterID()); child.isValid())
+                child.setProperty (valueId, ranged->convertFrom0to1 (staged[(size_t) i]), nullptr);
+
+    return state;
 }
 
 //==============================================================================
@@ -158,70 +191,77 @@ void SPCZProcessor::applyPresetTag (const juce::String& tag)
 }
 
 //==============================================================================
-// Compare slots. Each operation holds the history's operationLock from start to end, its
-// parameter changes included, so a switch, a copy, an undo or a host's restore on another
-// thread run one after the other, never into each other. compareLock only guards the stored
-// slot for readers (the editor, the host's save).
+// Compare slots. Each operation does its state work under the history's operationLock (the
+// slots, the histories and the staging of the new values), so a switch, a copy, an undo or a
+// host's restore on another thread run one after the other, never into each other; it tells
+// the host (hands the staged values over) only after releasing it. compareLock only guards the
+// stored slot for readers (the editor, the host's save).
 
 void SPCZProcessor::selectCompareSlot (Slot slot)
 {
-    const juce::ScopedLock whole (undo.operationLock);
-    spcz::Snapshot next;
-
     {
-        const juce::ScopedLock sl (compareLock);
+        const juce::ScopedLock whole (undo.operationLock);
+        spcz::Snapshot next;
 
-        if (slot == activeSlot.load())
-            return;
+        {
+            const juce::ScopedLock sl (compareLock);
 
-        auto now = undo.capture();
-        next = otherSlot.values.empty() ? now : otherSlot;
-        otherSlot = std::move (now);
-        activeSlot = slot;
+            if (slot == activeSlot.load())
+                return;
 
-        const juce::ScopedLock hl (undo.stacksLock);
-        std::swap (undo.stacks, otherSlotHistory);
+            auto now = undo.capture();
+            next = otherSlot.values.empty() ? now : otherSlot;
+            otherSlot = std::move (now);
+            activeSlot = slot;
+
+            const juce::ScopedLock hl (undo.stacksLock);
+            std::swap (undo.stacks, otherSlotHistory);
+        }
+
+        undo.stage (next);  // no checkpoint: a switch is not an undo step
     }
 
-    const spcz::UndoHistory::ScopedSuspend suspend (undo);
-    undo.apply (next);
+    undo.handOver();
 }
 
 void SPCZProcessor::copyAToB()
 {
-    const juce::ScopedLock whole (undo.operationLock);
-    const auto now = undo.capture();
-    spcz::Snapshot a;
-
     {
-        const juce::ScopedLock sl (compareLock);
+        const juce::ScopedLock whole (undo.operationLock);
+        const auto now = undo.capture();
+        spcz::Snapshot a;
 
-        if (activeSlot.load() == A)
         {
-            auto oldB = std::exchange (otherSlot, now);
+            const juce::ScopedLock sl (compareLock);
 
-            if (! oldB.values.empty() && oldB != now)
+            if (activeSlot.load() == A)
             {
-                otherSlotHistory.undo.push_back (std::move (oldB));
+                auto oldB = std::exchange (otherSlot, now);
 
-                if ((int) otherSlotHistory.undo.size() > undo.getCapacity())
-                    otherSlotHistory.undo.erase (otherSlotHistory.undo.begin());
+                if (! oldB.values.empty() && oldB != now)
+                {
+                    otherSlotHistory.undo.push_back (std::move (oldB));
+
+                    if ((int) otherSlotHistory.undo.size() > undo.getCapacity())
+                        otherSlotHistory.undo.erase (otherSlotHistory.undo.begin());
+                }
+
+                otherSlotHistory.redo.clear();
+                otherSlotHistory.lastKnown = now;
+                return;
             }
 
-            otherSlotHistory.redo.clear();
-            otherSlotHistory.lastKnown = now;
-            return;
+            a = otherSlot;
         }
 
-        a = otherSlot;
+        if (a.values.empty() || a == now)
+            return;
+
+        undo.checkpoint();
+        undo.stage (a);
     }
 
-    if (! a.values.empty() && a != now)
-    {
-        undo.checkpoint();
-        const spcz::UndoHistory::ScopedSuspend suspend (undo);
-        undo.apply (a);
-    }
+    undo.handOver();
 }
 
 spcz::Snapshot SPCZProcessor::getOtherSlot() const
@@ -300,12 +340,9 @@ void SPCZProcessor::readCompare (const juce::ValueTree& compare)
 void SPCZProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     // Never half-way through a slot switch: the live values and the stored slot belong together.
+    // Staged values count as set: a save made while they are handed over is whole too.
     const juce::ScopedLock whole (undo.operationLock);
-    juce::ValueTree state;
-    {
-        const juce::ScopedLock sl (midiLearn.stateLock);
-        state = apvts.copyState();
-    }
+    auto state = committedState();
 
     state.setProperty (programId, currentProgram.load(), nullptr);
     auto compare = writeCompare();
@@ -373,6 +410,7 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
     if (compare.isValid())
         tree.removeChild (compare, nullptr);
 
+    {
     const juce::ScopedLock whole (undo.operationLock);
 
     // Every parameter gets a usable stored value before the tree goes live: a stored value
@@ -397,6 +435,25 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
         }
     }
 
+    // The parameter tree sets (and so tells the host of) every parameter whose value in the
+    // new tree differs from its own. The tree therefore goes in with the values the parameters
+    // hold, and the stored ones are staged, to be handed over once the lock is released.
+    const auto& params = getParameters();
+    std::vector<float> targets ((size_t) params.size(), std::numeric_limits<float>::quiet_NaN());
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        auto* raw = ranged != nullptr ? apvts.getRawParameterValue (ranged->getParameterID()) : nullptr;
+        auto child = ranged != nullptr ? paramChild (tree, ranged->getParameterID()) : juce::ValueTree();
+
+        if (raw == nullptr || ! child.isValid())
+            continue;
+
+        targets[(size_t) i] = ranged->convertTo0to1 ((float) child.getProperty (valueId));
+        child.setProperty (valueId, raw->load(), nullptr);
+    }
+
     {
         const juce::ScopedLock sl (midiLearn.stateLock);
         apvts.replaceState (tree);
@@ -405,26 +462,21 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
 
     currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
 
-    for (auto* p : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
-            continue;
+    for (size_t i = 0; i < targets.size(); ++i)
+        undo.stageValue (i, targets[i]);
 
-        if (auto* raw = apvts.getRawParameterValue (ranged->getParameterID()))
-        {
-            const auto norm = ranged->convertTo0to1 (raw->load());
-            if (std::isfinite (norm) && std::abs (ranged->getValue() - norm) > 1.0e-6f)
-                ranged->setValueNotifyingHost (norm);
-        }
+    {
+        const juce::ScopedLock sl (compareLock);
+        readCompare (compare);
+
+        const juce::ScopedLock hl (undo.stacksLock);
+        undo.clear();
+        otherSlotHistory = {};
+    }
     }
 
-    const juce::ScopedLock sl (compareLock);
-    readCompare (compare);
-
-    const juce::ScopedLock hl (undo.stacksLock);
-    undo.clear();
-    otherSlotHistory = {};
+    // The host hears every value that the restore changed, as plain value changes.
+    undo.handOver (false);
     return true;
 }
 
@@ -433,11 +485,8 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> SPCZProcessor::userPresetXml()
 {
-    juce::ValueTree state;
-    {
-        const juce::ScopedLock sl (midiLearn.stateLock);
-        state = apvts.copyState();
-    }
+    const juce::ScopedLock whole (undo.operationLock);
+    auto state = committedState();
 
     state.setProperty (programId, currentProgram.load(), nullptr);
 
@@ -472,11 +521,9 @@ bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
             stored[(size_t) i] = child;
     }
 
-    const juce::ScopedLock whole (undo.operationLock);
-    undo.checkpoint();
-
     {
-        const spcz::UndoHistory::ScopedSuspend suspend (undo);
+        const juce::ScopedLock whole (undo.operationLock);
+        undo.checkpoint();
 
         for (int i = 0; i < params.size(); ++i)
         {
@@ -490,20 +537,17 @@ bool SPCZProcessor::loadUserPresetState (const juce::XmlElement& xml, const juce
             if (child != nullptr && child->hasAttribute (valueId))
                 target = ranged->convertTo0to1 (plainOrDefault (*ranged, child->getStringAttribute (valueId)));
 
-            if (std::abs (ranged->getValue() - target) > 1.0e-7f)
-            {
-                ranged->beginChangeGesture();
-                ranged->setValueNotifyingHost (target);
-                ranged->endChangeGesture();
-            }
+            undo.stageValue ((size_t) i, target, 1.0e-7f);
         }
+
+        const auto program = xml.hasAttribute (programId)
+                                 ? storedInt (xml.getStringAttribute (programId), 0)
+                                 : 0;
+        currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
+        // The name of a file, which need not be UTF-8 or hold only what the states can carry.
+        userPresetName = spcz::xmltext::cleaned (name);
     }
 
-    const auto program = xml.hasAttribute (programId)
-                             ? storedInt (xml.getStringAttribute (programId), 0)
-                             : 0;
-    currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
-    // The name of a file, which need not be UTF-8 or hold only what the states can carry.
-    userPresetName = spcz::xmltext::cleaned (name);
+    undo.handOver();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace servicestest
@@ -106,5 +107,40 @@ struct AllChanges : juce::AudioProcessorListener
     juce::AudioProcessor& proc;
     int changes = 0;
 };
+
+// A host that runs `onCall` in every parameter callback (value changes, gesture starts and
+// ends), on the thread that makes it.
+struct CallbackHost : juce::AudioProcessorListener
+{
+    CallbackHost (juce::AudioProcessor& p, std::function<void()> call) : proc (p), onCall (std::move (call))
+    {
+        proc.addListener (this);
+    }
+    ~CallbackHost() override { proc.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { onCall(); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { onCall(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { onCall(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    juce::AudioProcessor& proc;
+    std::function<void()> onCall;
+};
+
+// Slot A live: program 3 with every parameter but "bypass" moved; slot B stored, with every
+// one of them moved again.
+inline void twoDistinctSlots (SPCZProcessor& p)
+{
+    using Setting = std::pair<const char*, float>;
+    const Setting a[] = { { "tilt", 1.0f }, { "speed", 0.5f }, { "range", 0.0f }, { "resolution", 0.0f },
+                          { "source", 1.0f }, { "peak", 0.0f }, { "ref", 1.0f } };
+    const Setting b[] = { { "tilt", 5.0f }, { "speed", 3.0f }, { "range", 2.0f }, { "resolution", 2.0f },
+                          { "source", 3.0f }, { "peak", 1.0f }, { "ref", 0.0f } };
+    p.setCurrentProgram (3);
+    for (auto [id, v] : a)
+        setPlain (p, id, v);
+    p.selectCompareSlot (SPCZProcessor::B);
+    for (auto [id, v] : b)
+        setPlain (p, id, v);
+    p.selectCompareSlot (SPCZProcessor::A);
+}
 
 } // namespace servicestest
