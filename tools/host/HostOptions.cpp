@@ -309,7 +309,9 @@ Parameters and MIDI
   --map CH:CC:ID       map controller CC on channel CH to parameter ID before playing, as a
                        completed MIDI learn does (repeatable)
   --learn ID           MIDI-learn parameter ID from the first controller heard (repeatable:
-                       each one learns from the next controller)
+                       each one learns from the next controller); with the editor open the
+                       learn goes through it, as if chosen from the control's menu (Escape in
+                       the window cancels it)
 
 State, programs and presets
   --state-in FILE      restore the host state from FILE (as a DAW restores a project)
