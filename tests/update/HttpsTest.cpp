@@ -492,17 +492,77 @@ const juce::String listPath = "/updates/manifest.json";
 const juce::String installerPath = "/spectrum/SpectrumAnalyzer-1.1.0-linux-x64.tar.gz";
 } // namespace
 
+namespace
+{
+// One way for a check or a download to go wrong, and what the failed card must say.
+struct Case
+{
+    const char* name;
+    juce::String listUrl;         // empty: the built-in address
+    juce::String listReply;       // a reply description for the list, or none
+    juce::String installerReply;  // a reply description for the installer: the case downloads
+    juce::String title, text;
+    int listDeadlineMs = 30000;
+    juce::int64 minRate = 0;      // the download's minimum average rate...
+    int graceMs = 0;              // ...after this long
+};
+
+void expectCard (const Case& row)
+{
+    fixture().getChildFile ("www/requests.log").deleteFile();
+    served (listHost, listPath + ".reply").deleteFile();
+    served (downloadHost, installerPath + ".reply").deleteFile();
+    auto settings = insideSettings();
+    if (row.listUrl.isNotEmpty())
+        settings.manifestUrl = row.listUrl;
+    settings.listDeadlineMs = row.listDeadlineMs;
+    settings.minDownloadBytesPerSecond = row.minRate;
+    settings.downloadGraceMs = row.graceMs;
+    const auto bytes = installerBytes (1000);
+    if (row.installerReply.isEmpty())
+    {
+        publishList (updatetest::payload ("1.1.0"));
+        if (row.listReply.isNotEmpty())
+            describeReply (listHost, listPath, row.listReply);
+        Host host;
+        UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
+        checker.checkNow();
+        ASSERT_TRUE (waitFor ([&] { return settled (checker); }, 15000)) << row.name;
+        EXPECT_EQ (checker.phase, UpdateChecker::failed) << row.name;
+        EXPECT_EQ (checker.errorTitle, row.title) << row.name;
+        EXPECT_EQ (checker.errorText, row.text) << row.name;
+        EXPECT_TRUE (checker.release.key.isEmpty()) << row.name;
+        EXPECT_FALSE (checker.settings.downloadBase.exists()) << row.name;
+    }
+    else
+    {
+        Offered offer (bytes, bytes, settings, installerPath);
+        ASSERT_TRUE (offer.ready) << row.name << ": " << offer.checker.errorText;
+        describeReply (downloadHost, installerPath, row.installerReply);
+        ASSERT_TRUE (offer.download()) << row.name;
+        EXPECT_EQ (offer.checker.phase, UpdateChecker::failed) << row.name;
+        EXPECT_EQ (offer.checker.errorTitle, row.title) << row.name;
+        EXPECT_EQ (offer.checker.errorText, row.text) << row.name;
+        EXPECT_TRUE (offer.folders().isEmpty()) << row.name << ": a refused download was kept";
+    }
+    for (const auto& line : requestLog())
+        EXPECT_FALSE (line.startsWith (otherHost)) << row.name << ": a redirect was followed";
+    served (listHost, listPath + ".reply").deleteFile();
+    served (downloadHost, installerPath + ".reply").deleteFile();
+}
+
+const juce::String checkTitle = "Couldn't check for updates";
+const juce::String downloadTitle = "The download didn't finish";
+
+juce::String didNotDownload (const juce::String& reason)
+{
+    return "The update could not be downloaded (" + reason + "). Nothing was installed. Try again, or get the installer "
+           "from the download page.";
+}
+} // namespace
+
 TEST_F (DISABLED_InsideNamespace, EachRefusalSaysWhatHappenedAndLeavesNothingBehindAsATable)
 {
-    struct Row
-    {
-        const char* name;
-        juce::String listUrl;      // empty: the built-in address
-        juce::String listReply;    // a reply description for the list, or none
-        juce::String installerReply;  // a reply description for the installer: the row downloads
-        juce::String title, text;
-    };
-    const juce::String checkTitle = "Couldn't check for updates";
     const auto identity = [] (const juce::String& why)
     {
         return "The update server's identity could not be checked (" + why + "), so nothing was taken from it. A network "
@@ -511,11 +571,9 @@ TEST_F (DISABLED_InsideNamespace, EachRefusalSaysWhatHappenedAndLeavesNothingBeh
     };
     const juce::String tooLarge = "The update server's reply was larger than an update list can be, so it was not read. "
                                   "Try again later, or get the latest version from the download page.";
-    const juce::String downloadTooLarge = "The update could not be downloaded (the download is larger than the update "
-                                          "list says). Nothing was installed. Try again, or get the installer from the "
-                                          "download page.";
+    const auto downloadTooLarge = didNotDownload ("the download is larger than the update list says");
     const auto at = [] (const char* host) { return juce::String ("https://") + host + listPath; };
-    const std::vector<Row> rows = {
+    const Case rows[] = {
         { "self-signed", at (selfSignedHost), {}, {}, checkTitle, identity ("its certificate is not from a trusted authority") },
         { "expired", at (expiredHost), {}, {}, checkTitle, identity ("its certificate has expired") },
         { "wrong host name", at (wrongNameHost), {}, {}, checkTitle, identity ("its certificate is for another name") },
@@ -528,50 +586,38 @@ TEST_F (DISABLED_InsideNamespace, EachRefusalSaysWhatHappenedAndLeavesNothingBeh
         { "list length over the limit", {}, R"({"length": 1048577, "body": "{}", "hold": true})", {}, checkTitle, tooLarge },
         { "list body over the limit, no length", {}, R"({"length": null, "bodySize": 1048577})", {}, checkTitle, tooLarge },
         { "installer length over the listed size", {}, {}, R"({"length": 1001, "bodySize": 10, "hold": true})",
-          "The download didn't finish", downloadTooLarge },
+          downloadTitle, downloadTooLarge },
         { "installer body over the listed size, no length", {}, {}, R"({"length": null, "bodySize": 1001})",
-          "The download didn't finish", downloadTooLarge },
+          downloadTitle, downloadTooLarge },
     };
     for (const auto& row : rows)
+        expectCard (row);
+}
+
+TEST_F (DISABLED_InsideNamespace, TheDeadlineTheRateFloorAndACutShortBodyEachHaveTheirOwnTextAsATable)
+{
+    const juce::String online = " Check your internet connection and try again, or get the latest version from the "
+                                "download page.";
+    Case rows[] = {
+        { "a list trickled past its deadline", {}, R"({"bodySize": 4000, "trickle": [10, 100]})", {}, checkTitle,
+          "The update server was too slow: the reply took longer than 0.4 seconds." + online },
+        { "a list shorter than its length", {}, R"({"length": 1000, "bodySize": 300})", {}, checkTitle,
+          "The update list did not arrive whole: the reply stopped part way (300 of 1000 bytes)." + online },
+        { "a download trickled below the rate floor", {}, {}, R"({"bodySize": 1000, "trickle": [10, 50]})",
+          downloadTitle, didNotDownload ("the download was slower than 100 KB a second") },
+        { "a download shorter than its length", {}, {}, R"({"length": 1000, "bodySize": 300})",
+          downloadTitle, didNotDownload ("the download stopped part way (300 of 1000 bytes)") },
+    };
+    rows[0].listDeadlineMs = 400;
+    rows[2].minRate = 100000;
+    rows[2].graceMs = 300;
+    for (const auto& row : rows)
     {
-        fixture().getChildFile ("www/requests.log").deleteFile();
-        served (listHost, listPath + ".reply").deleteFile();
-        served (downloadHost, installerPath + ".reply").deleteFile();
-        auto settings = insideSettings();
-        if (row.listUrl.isNotEmpty())
-            settings.manifestUrl = row.listUrl;
-        const auto bytes = installerBytes (1000);
-        if (row.installerReply.isEmpty())
-        {
-            publishList (updatetest::payload ("1.1.0"));
-            if (row.listReply.isNotEmpty())
-                describeReply (listHost, listPath, row.listReply);
-            Host host;
-            UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, settings);
-            checker.checkNow();
-            ASSERT_TRUE (waitFor ([&] { return settled (checker); }, 15000)) << row.name;
-            EXPECT_EQ (checker.phase, UpdateChecker::failed) << row.name;
-            EXPECT_EQ (checker.errorTitle, row.title) << row.name;
-            EXPECT_EQ (checker.errorText, row.text) << row.name;
-            EXPECT_TRUE (checker.release.key.isEmpty()) << row.name;
-            EXPECT_FALSE (checker.settings.downloadBase.exists()) << row.name;
-        }
-        else
-        {
-            Offered offer (bytes, bytes, settings, installerPath);
-            ASSERT_TRUE (offer.ready) << row.name << ": " << offer.checker.errorText;
-            describeReply (downloadHost, installerPath, row.installerReply);
-            ASSERT_TRUE (offer.download()) << row.name;
-            EXPECT_EQ (offer.checker.phase, UpdateChecker::failed) << row.name;
-            EXPECT_EQ (offer.checker.errorTitle, row.title) << row.name;
-            EXPECT_EQ (offer.checker.errorText, row.text) << row.name;
-            EXPECT_TRUE (offer.folders().isEmpty()) << row.name << ": a refused download was kept";
-        }
-        for (const auto& line : requestLog())
-            EXPECT_FALSE (line.startsWith (otherHost)) << row.name << ": a redirect was followed";
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        expectCard (row);
+        // Ended by the limit, not by the server's own end seconds later.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0) << row.name;
     }
-    served (listHost, listPath + ".reply").deleteFile();
-    served (downloadHost, installerPath + ".reply").deleteFile();
 }
 
 TEST_F (DISABLED_InsideNamespace, AnOlderListAfterANewerOneIsRefusedAndTheSameDateIsFine)

@@ -5,7 +5,8 @@
 # its headers and then nothing. A file <path>.reply (JSON) describes the reply instead of a file:
 # "status", "headers" (an object), "body" (text) or "bodySize" (that many bytes), "length" (the
 # Content-Length to send; null for none; the body's size when missing) and "hold" (keep the
-# connection open after the body). Every request is appended to <root>/requests.log as
+# connection open after the body), "trickle" ([bytes, milliseconds]: send the body that many bytes
+# at a time with that pause before each). Every request is appended to <root>/requests.log as
 # "host path cache-control".
 import http.server, json, os, ssl, sys, time
 
@@ -40,8 +41,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             try:
-                self.wfile.write(body)
-                self.wfile.flush()
+                step, pause = reply.get("trickle", [max(len(body), 1), 0])
+                for at in range(0, len(body), step):
+                    time.sleep(pause / 1000.0)
+                    self.wfile.write(body[at:at + step])
+                    self.wfile.flush()
                 if reply.get("hold"):
                     for _ in range(600):
                         time.sleep(0.1)
@@ -82,7 +86,13 @@ def chooseCertificate(sock, name, _):
         sock.context = others[name]
 
 context.sni_callback = chooseCertificate
-server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that went away mid-reply (a refused or cancelled transfer) is expected here.
+        if not isinstance(sys.exc_info()[1], (OSError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
+server = Server(("127.0.0.1", port), Handler)
 server.daemon_threads = True
 server.socket = context.wrap_socket(server.socket, server_side=True)
 open(os.path.join(root, "ready"), "w").close()
