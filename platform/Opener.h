@@ -36,7 +36,10 @@ struct ProgramRun
     name looked up in the absolute folders of PATH only, so the working directory never decides
     which program runs), then its arguments, each passed as it is. Waits up to `waitMs` for its
     exit, returning early when `shouldStop` says so; a program still running then is reaped by a
-    later call once it has ended. Blocks: call it off the message thread. */
+    later call once it has ended, through a handle of its own (never by its process number, which
+    the system may have given to another process by then). The program gets the standard streams
+    on /dev/null and none of the host's other descriptors. Blocks: call it off the message
+    thread. */
 ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std::function<bool()>& shouldStop);
 #endif
 

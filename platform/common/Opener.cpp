@@ -6,12 +6,17 @@
  #include <cerrno>
  #include <csignal>
  #include <fcntl.h>
+ #include <memory>
  #include <mutex>
+ #include <poll.h>
  #include <spawn.h>
  #include <string>
  #include <sys/wait.h>
  #include <unistd.h>
  #include <vector>
+ #if JUCE_LINUX
+  #include <sys/syscall.h>
+ #endif
 
 extern char** environ;
 #endif
@@ -116,18 +121,117 @@ private:
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 namespace
 {
-// Programs still running when their wait ended: reaped, when they have ended, by the next run.
+#if defined (__GLIBC__)
+ #if __GLIBC_PREREQ (2, 34)
+  #define SPCZ_SPAWN_CLOSEFROM 1
+ #endif
+#endif
+#ifndef SPCZ_SPAWN_CLOSEFROM
+ #define SPCZ_SPAWN_CLOSEFROM 0
+#endif
+
+#if JUCE_LINUX && defined (SYS_pidfd_open)
+ #ifndef P_PIDFD
+  #define P_PIDFD 3
+ #endif
+ #define SPCZ_CHILD_HANDLES 1
+#else
+ #define SPCZ_CHILD_HANDLES 0
+#endif
+
+// A started program, waited for through a handle of its own where the system has one (Linux: a
+// pidfd, opened right after the start, while the child cannot have been reaped yet by anyone but
+// the host). A process number is only ever waited for during the bounded wait right after the
+// start; a number kept for later could by then belong to another process (the host may reap
+// children itself, and the number is reused), so only handles are kept.
+class Child
+{
+public:
+    enum class State { running, ended, gone };
+
+    explicit Child (pid_t p) : pid (p)
+    {
+       #if SPCZ_CHILD_HANDLES
+        handle = (int) ::syscall (SYS_pidfd_open, pid, 0);  // close-on-exec, like every pidfd
+       #endif
+    }
+
+    ~Child()
+    {
+        if (handle >= 0)
+            ::close (handle);
+    }
+
+    bool hasHandle() const { return handle >= 0; }
+
+    /** Does not block. `ended` fills `result`; `gone` means someone else reaped it. */
+    State poll (ProgramRun& result)
+    {
+       #if SPCZ_CHILD_HANDLES
+        if (handle >= 0)
+        {
+            siginfo_t info {};
+            if (::waitid ((idtype_t) P_PIDFD, (id_t) handle, &info, WEXITED | WNOHANG) != 0)
+            {
+                if (errno == EINTR)
+                    return State::running;
+                if (errno != EINVAL)
+                    return State::gone;
+                // A kernel that opens pidfds but cannot wait on them: the number, for now only.
+                ::close (handle);
+                handle = -1;
+                return poll (result);
+            }
+            if (info.si_pid == 0)
+                return State::running;
+            result = (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
+                         ? ProgramRun { ProgramRun::signalled, info.si_status }
+                         : ProgramRun { ProgramRun::exited, info.si_status };
+            return State::ended;
+        }
+       #endif
+        int status = 0;
+        const auto r = ::waitpid (pid, &status, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR))
+            return State::running;
+        if (r != pid)
+            return State::gone;
+        result = WIFSIGNALED (status) ? ProgramRun { ProgramRun::signalled, WTERMSIG (status) }
+                                      : ProgramRun { ProgramRun::exited, WIFEXITED (status) ? WEXITSTATUS (status) : 0 };
+        return State::ended;
+    }
+
+    /** Waits up to `ms` for it to end (returns early when it does, where there is a handle). */
+    void pause (int ms) const
+    {
+        if (handle >= 0)
+        {
+            pollfd ready { handle, POLLIN, 0 };
+            ::poll (&ready, 1, ms);
+        }
+        else
+            juce::Thread::sleep (ms);
+    }
+
+private:
+    const pid_t pid;
+    int handle = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (Child)
+};
+
+// Programs still running when their wait ended, with a handle: reaped, once they have ended, by
+// the next run. One without a handle is left to the host rather than waited for by its number.
 std::mutex unreapedLock;
-std::vector<pid_t> unreaped;
+std::vector<std::unique_ptr<Child>> unreaped;
 
 void reapEnded()
 {
     const std::lock_guard<std::mutex> lock (unreapedLock);
     for (auto it = unreaped.begin(); it != unreaped.end();)
     {
-        int status = 0;
-        const auto r = ::waitpid (*it, &status, WNOHANG);
-        it = (r == 0 || (r < 0 && errno == EINTR)) ? it + 1 : unreaped.erase (it);
+        ProgramRun ignored;
+        it = (*it)->poll (ignored) == Child::State::running ? it + 1 : unreaped.erase (it);
     }
 }
 } // namespace
@@ -157,6 +261,17 @@ ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std
     for (const int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO })
         posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
 
+    // The program gets nothing else of the host's: its files, sockets and pipes (the host's and
+    // every plug-in's, opened without close-on-exec) are closed in the child.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+   #if SPCZ_SPAWN_CLOSEFROM
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+   #elif defined (POSIX_SPAWN_CLOEXEC_DEFAULT)
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+   #else
+    #error "no way to close the host's descriptors in a started program"
+   #endif
+
     // The host's threads may block or catch signals; the program starts with neither.
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
@@ -165,7 +280,7 @@ ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std
     sigfillset (&all);
     posix_spawnattr_setsigmask (&attributes, &none);
     posix_spawnattr_setsigdefault (&attributes, &all);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags (&attributes, flags);
 
     pid_t pid = 0;
     const int spawned = ::posix_spawn (&pid, strings[0].c_str(), &actions, &attributes, argv.data(), environ);
@@ -174,27 +289,28 @@ ProgramRun runProgram (const juce::StringArray& arguments, int waitMs, const std
     if (spawned != 0)
         return { ProgramRun::notStarted, 0 };
 
+    auto child = std::make_unique<Child> (pid);
     constexpr int sliceMs = 20;
     for (int waited = 0;; waited += sliceMs)
     {
-        int status = 0;
-        const auto r = ::waitpid (pid, &status, WNOHANG);
-        if (r == pid)
+        ProgramRun ended;
+        switch (child->poll (ended))
         {
-            if (WIFSIGNALED (status))
-                return { ProgramRun::signalled, WTERMSIG (status) };
-            return { ProgramRun::exited, WIFEXITED (status) ? WEXITSTATUS (status) : 0 };
+            case Child::State::ended:   return ended;
+            case Child::State::gone:    return { ProgramRun::stillRunning, 0 };  // reaped by the host: it did start
+            case Child::State::running: break;
         }
-        if (r < 0 && errno != EINTR)
-            return { ProgramRun::notStarted, 0 };
 
         if ((shouldStop && shouldStop()) || waited >= waitMs)
         {
-            const std::lock_guard<std::mutex> lock (unreapedLock);
-            unreaped.push_back (pid);
+            if (child->hasHandle())
+            {
+                const std::lock_guard<std::mutex> lock (unreapedLock);
+                unreaped.push_back (std::move (child));
+            }
             return { ProgramRun::stillRunning, 0 };
         }
-        juce::Thread::sleep (sliceMs);
+        child->pause (sliceMs);
     }
 }
 #endif
