@@ -202,7 +202,8 @@ juce::File SPCZPresetFile::withExtension (const juce::File& file)
     const auto replaceable = ext.length() >= 2 && ext.length() <= 16
                              && ext.substring (1).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     const auto stem = replaceable ? file.getFileNameWithoutExtension() : file.getFileName();
-    return file.getSiblingFile (stem + extension);
+    // Joined as text: the framework takes a child name that starts with "~" for a home folder.
+    return juce::File (file.getParentDirectory().getFullPathName() + juce::File::getSeparatorString() + stem + extension);
 }
 
 juce::String SPCZPresetFile::suggestedFileName (const juce::String& presetName)

@@ -215,6 +215,7 @@ TEST (WrittenReadsBack, PresetFilesAndHostStatesLoadAgainAndWriteTheSameBytes)
         { "U+FFFE and U+FFFF", Entry::fileName, chars ({ 'a', 0xfffe, 0xffff }), "a" + fffd + fffd, [] { return Mappings(); } },
         { "a file name that is not UTF-8: a character above U+10FFFF", Entry::fileName, bytes ("x\xf4\x90\x80\x80"), "x" + fffd + fffd + fffd + fffd, everyController },
         { "a file name that is not UTF-8: a surrogate pair in two 3-byte parts", Entry::fileName, bytes ("\xed\xa0\xbd\xed\xb8\x80"), fffd + fffd, [] { return Mappings(); } },
+        { "a name that starts with a tilde", Entry::fileName, "~mix", "~mix", [] { return Mappings(); } },
         { "4-byte UTF-8", Entry::fileName, chars ({ 'K', 0x1f941 }), chars ({ 'K', 0x1f941 }), [] { return Mappings(); } },
         { "the longest file name", Entry::fileName, longestSaved + "ab", longestSaved + "ab", [] { return Mappings(); } },
         { "4-byte UTF-8 in a host's state", Entry::hostState, chars ({ 0x1f600, '<', '&', '"' }), chars ({ 0x1f600, '<', '&', '"' }), halfOutOfRange },
