@@ -35,6 +35,14 @@ namespace
         return p.convertFrom0to1 (p.getDefaultValue());
     }
 
+    // The plain value the parameter holds once set to v: inside its range, on its steps. The
+    // tree must hold exactly that, or the value written next depends on what the parameter held
+    // before (the parameter tree writes a value back only when the parameter's value changed).
+    float legalPlain (const juce::RangedAudioParameter& p, float v)
+    {
+        return p.convertFrom0to1 (p.convertTo0to1 (v));
+    }
+
     // A stored integer; anything that is not a finite number inside the int range reads as -1.
     int storedInt (const juce::var& v, int fallback)
     {
@@ -420,7 +428,7 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
     for (auto child : tree)
         if (child.hasProperty (idId) && child.hasProperty (valueId))
             if (auto* ranged = apvts.getParameter (child.getProperty (idId).toString()))
-                child.setProperty (valueId, plainOrDefault (*ranged, child.getProperty (valueId)), nullptr);
+                child.setProperty (valueId, legalPlain (*ranged, plainOrDefault (*ranged, child.getProperty (valueId))), nullptr);
 
     for (auto* p : getParameters())
     {

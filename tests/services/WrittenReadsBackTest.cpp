@@ -95,6 +95,11 @@ juce::MemoryBlock stateWithMappings (SPCZProcessor& p, const Mappings& maps)
     return m;
 }
 
+std::string textOfState (const juce::MemoryBlock& m)
+{
+    return m.getSize() > 8 ? std::string (static_cast<const char*> (m.getData()) + 8, m.getSize() - 9) : std::string();
+}
+
 const char* const ids[] = { "tilt", "speed", "range", "resolution", "source", "peak", "ref", "bypass" };
 
 // Every controller on every channel, each driving a parameter.
@@ -504,5 +509,43 @@ TEST (WrittenReadsBack, AFileNameThatIsNotUtf8IsRefusedByName)
         EXPECT_TRUE (p.userPresetName.isEmpty());
 
         ::unlink ((folder + "/" + c.name + ".spectrumpreset").c_str());
+    }
+}
+
+// A state holding values between a parameter's steps or outside its range is written back the
+// same by every instance that reads it, whatever that instance held before.
+TEST (WrittenReadsBack, AStateIsWrittenBackTheSameWhateverTheInstanceHeldBefore)
+{
+    auto state = [] (const char* speed, const char* tilt, const char* range, const char* peak)
+    {
+        const auto text = std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SpectrumAnalyzer program=\"0\">")
+                          + "<PARAM id=\"speed\" value=\"" + speed + "\"/><PARAM id=\"tilt\" value=\"" + tilt
+                          + "\"/><PARAM id=\"range\" value=\"" + range + "\"/><PARAM id=\"peak\" value=\"" + peak
+                          + "\"/><COMPARE active=\"A\"/></SpectrumAnalyzer>";
+        return spcz::hoststate::wrapText (text.data(), text.size());
+    };
+
+    const juce::MemoryBlock inputs[] = {
+        state ("1.399999737739563", "2.5", "1", "1"),  // just off a step of speed
+        state ("0.333", "2.35", "1.7", "0.5"),          // between steps
+        state ("9", "-3", "7", "2"),                     // outside the ranges
+    };
+    const juce::MemoryBlock befores[] = { state ("1.4", "4.5", "1", "1"), state ("3", "1", "0", "0"), state ("0.1", "6", "2", "1") };
+
+    for (const auto& in : inputs)
+    {
+        SPCZProcessor p;
+        ASSERT_TRUE (p.restoreHostState (in.getData(), (int) in.getSize()));
+        const auto written = stateOf (p);
+
+        for (const auto& before : befores)
+        {
+            SPCZProcessor q;
+            ASSERT_TRUE (q.restoreHostState (before.getData(), (int) before.getSize()));
+            ASSERT_TRUE (q.restoreHostState (written.getData(), (int) written.getSize()));
+            EXPECT_TRUE (stateOf (q) == written) << textOfState (stateOf (q)) << "\n" << textOfState (written);
+            ASSERT_TRUE (q.restoreHostState (in.getData(), (int) in.getSize()));
+            EXPECT_TRUE (stateOf (q) == written) << textOfState (stateOf (q)) << "\n" << textOfState (written);
+        }
     }
 }
