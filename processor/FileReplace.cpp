@@ -21,6 +21,21 @@ bool isDiskFull (int error)
    #endif
 }
 
+Cause causeOf (int error)
+{
+    if (isDiskFull (error))
+        return Cause::diskFull;
+    if (error == EROFS || error == EACCES || error == EPERM)
+        return Cause::readOnly;
+    if (error == ENAMETOOLONG)
+        return Cause::nameTooLong;
+    if (error == ENOENT || error == ENOTDIR)
+        return Cause::folderMissing;
+    if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
+        return Cause::folderInTheWay;
+    return Cause::other;
+}
+
 juce::String describe (int error)
 {
     if (isDiskFull (error))
@@ -67,15 +82,17 @@ namespace
         return testIo.sync ? testIo.sync (fd) : ::fsync (fd);
     }
 
-    // A new file beside target that nobody else has opened: ".name.<random>.tmp".
+    // A new file beside target that nobody else has opened: ".veyrant-<16 hex digits>.tmp",
+    // 30 bytes whatever target is called, so that any name the folder takes for target it
+    // takes for the temporary file too.
     int createTemporary (const juce::File& target, juce::String& path)
     {
         auto& random = juce::Random::getSystemRandom();
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            path = target.getSiblingFile ("." + target.getFileName() + "."
-                                          + juce::String::toHexString (random.nextInt64()) + ".tmp")
+            path = target.getSiblingFile (".veyrant-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16)
+                                          + ".tmp")
                        .getFullPathName();
             const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 

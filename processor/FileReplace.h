@@ -25,6 +25,19 @@ juce::String describe (int error);
 
 bool isDiskFull (int error);
 
+// The cause of a failed write, for the advice a message gives.
+enum class Cause
+{
+    diskFull,
+    readOnly,       // the file system, or the folder's permissions, refuse the write
+    nameTooLong,    // the name (or the whole path) is longer than the file system takes
+    folderMissing,  // the folder, or one above it, is not there (or is not a folder)
+    folderInTheWay, // a folder already has the file's name
+    other
+};
+
+Cause causeOf (int error);
+
 // Test seams: when set, they stand in for the system's write(2) and fsync(2) on the temporary
 // file, so a test can make a write come up short or fail.
 struct Io

@@ -119,6 +119,24 @@ namespace
         return juce::String (juce::CharPointer_UTF32 (kept.getRawDataPointer()));
     }
 
+    // What to do about a failed write, from its real cause.
+    juce::String adviceFor (int error)
+    {
+        using spcz::files::Cause;
+
+        switch (spcz::files::causeOf (error))
+        {
+            case Cause::diskFull:       return "The disk is full; free some space and try again.";
+            case Cause::readOnly:       return "Check that the folder is not read-only.";
+            case Cause::nameTooLong:    return "The name is too long for the folder; choose a shorter one.";
+            case Cause::folderMissing:  return "The folder is no longer there; choose another folder.";
+            case Cause::folderInTheWay: return "A folder of that name is in the way; choose another name.";
+            case Cause::other:          break;
+        }
+
+        return "The system reported: " + spcz::files::describe (error) + ".";
+    }
+
     bool isPlainNumber (const juce::String& text)
     {
         const auto t = text.trim();
@@ -210,7 +228,17 @@ juce::String SPCZPresetFile::suggestedFileName (const juce::String& presetName)
 {
     const auto at = presetName.lastIndexOf (" / ");
     const auto tail = at < 0 ? presetName : presetName.substring (at + 3);
-    const auto legal = juce::File::createLegalFileName (tail.trim());
+    auto legal = juce::File::createLegalFileName (tail.trim());
+
+    // With the extension the name must fit the 255 bytes a file name may have: it is cut at a
+    // character, never inside one.
+    const auto room = maxNameBytes - (int) std::strlen (extension);
+
+    while ((int) legal.getNumBytesAsUTF8() > room)
+        legal = legal.dropLastCharacters (1);
+
+    legal = legal.trimEnd();
+
     // "." and ".." (and any name of dots only) name a folder, not a file in it.
     return legal.isEmpty() || legal.containsOnly (".") ? juce::String ("My preset") : legal;
 }
@@ -283,14 +311,15 @@ SPCZPresetFile::Outcome SPCZPresetFile::save (SPCZProcessor& processor, const ju
         return out;
     }
 
+    if (beforeWrite)
+        beforeWrite (target);
+
     const auto replaced = spcz::files::replaceContents (target, text.getData(), text.getDataSize());
 
     if (! replaced.ok)
     {
         out.message = "The preset could not be written to " + target.getFullPathName() + ". "
-                      + (spcz::files::isDiskFull (replaced.error)
-                             ? "The disk is full; free some space and try again."
-                             : "Check that the folder is not read-only.");
+                      + adviceFor (replaced.error);
         return out;
     }
 

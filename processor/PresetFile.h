@@ -19,6 +19,7 @@ struct SPCZPresetFile
 
     static constexpr const char* extension = ".spectrumpreset";
     static constexpr juce::int64 maxBytes = 1048576;
+    static constexpr int maxNameBytes = 255;  // a file name's limit on the usual file systems
 
     static juce::File defaultFolder();
     static juce::File ensureDefaultFolder();
@@ -31,4 +32,7 @@ struct SPCZPresetFile
 
     // Test seam: when set, check() calls it between the size test and the read.
     inline static std::function<void (const juce::File&)> afterSizeCheck;
+
+    // Test seam: when set, save() calls it with the target just before writing it.
+    inline static std::function<void (const juce::File&)> beforeWrite;
 };

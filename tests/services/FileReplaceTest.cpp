@@ -59,6 +59,41 @@ struct FileReplace : ::testing::Test
     }
 };
 
+// Runs the named test again in a private mount namespace in which `mountScript` has made "$1"
+// a mount point; the inner run finds that point in SPCZ_MOUNTED. Where user namespaces or
+// mounts are not allowed the test is skipped. Returns the point inside the inner run, and an
+// empty file in the outer one (which has then checked the inner run's result).
+juce::File mountedPoint (const juce::File& scratch, const char* testName, const juce::String& mountScript)
+{
+    const auto mounted = juce::SystemStats::getEnvironmentVariable ("SPCZ_MOUNTED", {});
+    if (mounted.isNotEmpty())
+        return juce::File (mounted);
+
+    const auto point = scratch.getChildFile ("disk");
+    EXPECT_TRUE (point.createDirectory().wasOk());
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    const juce::StringArray args { "unshare", "-rm", "sh", "-c",
+                                   mountScript + " || exit 77; SPCZ_MOUNTED=\"$1\" exec \"$2\" --gtest_filter=\"$3\"",
+                                   "sh", point.getFullPathName(), self.getFullPathName(), testName };
+    if (! child.start (args))
+    {
+        ADD_FAILURE() << "unshare could not be started";
+        return {};
+    }
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    const auto code = child.getExitCode();
+    if (code == 77 || output.contains ("unshare: "))
+    {
+        std::cout << "[  SKIPPED ] no private mount here: " << output << std::endl;
+        return {};
+    }
+    EXPECT_EQ (code, 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    return {};
+}
+
 const std::string oldText (5000, 'o');
 const std::string newText (9000, 'n');
 } // namespace
@@ -183,35 +218,14 @@ TEST_F (FileReplace, NothingSavesAPresetTheLoaderWouldRefuseAsTooLarge)
 }
 
 // The same save on a real, full disk: a 64 KiB memory file system in a private mount
-// namespace. The test program runs itself there with SPCZ_FULL_DISK naming the mount point;
-// where user namespaces or mounts are not allowed, the test is skipped.
+// namespace, where the test program runs itself (see mountedPoint); where user namespaces or
+// mounts are not allowed, the test is skipped.
 TEST_F (FileReplace, APresetSaveOnARealFullDiskKeepsTheOldPreset)
 {
-    const auto mounted = juce::SystemStats::getEnvironmentVariable ("SPCZ_FULL_DISK", {});
-
-    if (mounted.isEmpty())
-    {
-        const auto point = dir.getChildFile ("disk");
-        ASSERT_TRUE (point.createDirectory().wasOk());
-        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        juce::ChildProcess child;
-        const juce::StringArray args { "unshare", "-rm", "sh", "-c",
-                                       "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; "
-                                       "SPCZ_FULL_DISK=\"$1\" exec \"$2\" --gtest_filter=FileReplace.APresetSaveOnARealFullDiskKeepsTheOldPreset",
-                                       "sh", point.getFullPathName(), self.getFullPathName() };
-        if (! child.start (args))
-            GTEST_SKIP() << "unshare is not available";
-        const auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (60000);
-        const auto code = child.getExitCode();
-        if (code == 77 || output.contains ("unshare: "))
-            GTEST_SKIP() << "no private memory file system here: " << output;
-        EXPECT_EQ (code, 0u) << output;
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    const auto disk = mountedPoint (dir, "FileReplace.APresetSaveOnARealFullDiskKeepsTheOldPreset",
+                                    "mount -t tmpfs -o size=64k tmpfs \"$1\"");
+    if (disk == juce::File())
         return;
-    }
-
-    const juce::File disk (mounted);
     SPCZProcessor p;
     gesture (p, "tilt", 1.0f);
     const auto target = disk.getChildFile ("Kick.spectrumpreset");
@@ -241,4 +255,117 @@ TEST_F (FileReplace, APresetSaveOnARealFullDiskKeepsTheOldPreset)
         left.add (f.getFileName());
     left.sort (false);
     EXPECT_EQ (left, juce::StringArray ("Kick.spectrumpreset", "fill"));
+}
+
+//==============================================================================
+// Long names, and saves refused for what really went wrong.
+
+namespace
+{
+juce::String repeated (const char* piece, int times)
+{
+    return juce::String::repeatedString (juce::String::fromUTF8 (piece), times);
+}
+
+const juce::String advice[] = {
+    "The name is too long for the folder; choose a shorter one.",
+    "Check that the folder is not read-only.",
+    "The disk is full; free some space and try again.",
+    "The folder is no longer there; choose another folder.",
+};
+} // namespace
+
+// A name with the extension takes up to 255 bytes, however many characters that is: every
+// name the folder takes saves, the temporary file's name included, and a longer one is
+// refused as too long, leaving nothing behind.
+TEST_F (FileReplace, ALongPresetNameSavesUpToWhatTheFolderTakesAndIsRefusedAsTooLongBeyond)
+{
+    if (::pathconf (dir.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "this file system does not take 255-byte names";
+
+    struct Case
+    {
+        juce::String stem;
+        bool fits;  // stem + ".spectrumpreset" (15 bytes) is at most 255 bytes
+    };
+    const Case cases[] = {
+        { repeated ("a", 200), true },  { repeated ("a", 219), true },  { repeated ("a", 230), true },
+        { repeated ("a", 240), true },  { repeated ("a", 241), false }, { repeated ("a", 300), false },
+        { repeated ("\xc3\xa9", 120), true }, { repeated ("\xc3\xa9", 121), false },  // 2-byte characters
+        { repeated ("\xf0\x9f\x8e\xb9", 60), true }, { repeated ("\xf0\x9f\x8e\xb9", 61), false },  // 4-byte ones
+    };
+
+    SPCZProcessor p;
+    for (const auto& c : cases)
+    {
+        const auto bytes = (int) c.stem.getNumBytesAsUTF8();
+        const auto target = dir.getChildFile (c.stem + ".spectrumpreset");
+        const auto out = SPCZPresetFile::save (p, target);
+        EXPECT_EQ (out.ok, c.fits) << bytes << " bytes: " << out.message;
+
+        if (c.fits)
+        {
+            EXPECT_TRUE (SPCZPresetFile::load (p, target).ok) << bytes;
+            EXPECT_EQ (names(), juce::StringArray (target.getFileName())) << bytes;
+            target.deleteFile();
+        }
+        else
+        {
+            EXPECT_TRUE (out.message.endsWith (advice[0])) << bytes << ": " << out.message;
+            EXPECT_TRUE (names().isEmpty()) << bytes << ": " << names().joinIntoString (", ");
+        }
+    }
+}
+
+// The name the save chooser offers, from a preset name of any length, is one the folder takes.
+TEST_F (FileReplace, TheSuggestedNameOfAnyPresetNameSaves)
+{
+    if (::pathconf (dir.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "this file system does not take 255-byte names";
+
+    const juce::String presetNames[] = { repeated ("a", 400), repeated ("\xe2\x82\xac", 200),
+                                    "Low / " + repeated ("\xf0\x9f\x8e\xb9", 100), repeated ("x\xc3\xa9", 150) };
+    SPCZProcessor p;
+    for (const auto& name : presetNames)
+    {
+        const auto suggested = SPCZPresetFile::suggestedFileName (name);
+        EXPECT_TRUE (name.contains (suggested)) << suggested;
+        EXPECT_GE (suggested.length(), 60) << suggested;  // cut, not emptied
+        const auto target = dir.getChildFile (suggested + ".spectrumpreset");
+        const auto out = SPCZPresetFile::save (p, target);
+        EXPECT_TRUE (out.ok) << suggested.getNumBytesAsUTF8() << " bytes: " << out.message;
+        target.deleteFile();
+    }
+}
+
+// The folder goes away between choosing the file and writing it.
+TEST_F (FileReplace, APresetSaveIntoAFolderThatWentAwaySaysSo)
+{
+    const auto folder = dir.getChildFile ("Presets");
+    SPCZProcessor p;
+    SPCZPresetFile::beforeWrite = [] (const juce::File& target) { target.getParentDirectory().deleteRecursively(); };
+    const auto out = SPCZPresetFile::save (p, folder.getChildFile ("Kick.spectrumpreset"));
+    SPCZPresetFile::beforeWrite = nullptr;
+    EXPECT_FALSE (out.ok);
+    EXPECT_TRUE (out.message.endsWith (advice[3])) << out.message;
+    EXPECT_TRUE (names().isEmpty());
+}
+
+// A read-only disk for real (root is not refused by a folder's permissions): a memory file
+// system mounted read-only in a private mount namespace, with a preset saved on it before.
+TEST_F (FileReplace, APresetSaveOnAReadOnlyDiskSaysSoAndKeepsTheOldPreset)
+{
+    const auto disk = mountedPoint (dir, "FileReplace.APresetSaveOnAReadOnlyDiskSaysSoAndKeepsTheOldPreset",
+                                    "mount -t tmpfs -o size=256k tmpfs \"$1\" && printf old > \"$1/Kick.spectrumpreset\" "
+                                    "&& mount -o remount,ro \"$1\"");
+    if (disk == juce::File())
+        return;
+
+    SPCZProcessor p;
+    const auto target = disk.getChildFile ("Kick.spectrumpreset");
+    const auto out = SPCZPresetFile::save (p, target);
+    EXPECT_FALSE (out.ok);
+    EXPECT_EQ (out.message, "The preset could not be written to " + target.getFullPathName() + ". " + advice[1]);
+    EXPECT_EQ (target.loadFileAsString(), juce::String ("old"));
+    EXPECT_EQ (p.userPresetName.get(), juce::String());
 }

@@ -442,7 +442,7 @@ TEST_F (PresetFiles, SaveFailures)
     out = SPCZPresetFile::save (p, folderTarget);
     EXPECT_FALSE (out.ok);
     EXPECT_EQ (out.message, "The preset could not be written to " + folderTarget.getFullPathName()
-                                + ". Check that the folder is not read-only.");
+                                + ". A folder of that name is in the way; choose another name.");
     EXPECT_TRUE (p.userPresetName.isEmpty());
 }
 
