@@ -300,3 +300,33 @@ TEST (CheckerJobs, OnlyTheLastTeardownWaitsAndOnlyForABoundedTime)
         EXPECT_TRUE (waitFor ([&] { return stuck->ended.load(); }, 5000));
     }
 }
+
+// Runs only in a process of its own (started by the test after it), since it tears down the
+// framework's shared objects as a host's unloading of the last instance does.
+TEST (DISABLED_FrameworkTeardown, WaitsForAWorkerStillRunning)
+{
+    auto stuck = std::make_shared<Stuck>();
+    {
+        Host host;
+        UpdateChecker checker ("SpectrumAnalyzer", "1.0.0", host.component, nullptr, testSettings());
+        checker.startJob (stuckFor (stuck, 400));
+    }  // the checker lets its worker go
+    EXPECT_FALSE (stuck->ended.load());
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::DeletedAtShutdown::deleteAll();  // what the framework does once its last user has gone
+    EXPECT_TRUE (stuck->ended.load()) << "the teardown returned while a worker still ran";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
+    EXPECT_FALSE (workers::libraryKeptLoaded());
+}
+
+TEST (CheckerJobs, TheFrameworksLastTeardownWaitsForTheWorkersLetGo)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=DISABLED_FrameworkTeardown.*" }));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000)) << output;
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
+}
