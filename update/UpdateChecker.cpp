@@ -334,7 +334,7 @@ void UpdateChecker::startDownload()
     phase = downloading;
     showCard();
 
-    startJob ([=] (Job& j)
+    startJob ([allowed, base, key, releaseVersion, platform, chosen, minRate, graceMs] (Job& j)
     {
         if (! allowed)
         {
@@ -435,7 +435,7 @@ void UpdateChecker::openInstaller()
     // runs in the result, on the message thread.
     const bool waitsForOpener = platform.start != Platform::Start::shell;
 
-    startJob ([=] (Job& j)
+    startJob ([file, chosen, platform, waitMs, waitsForOpener] (Job& j)
     {
         // Checked again right before it is opened: a file changed since the download is never opened.
         const bool ok = fileMatches (file, chosen.size, chosen.sha256, [&j] { return j.stopping(); });
