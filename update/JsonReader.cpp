@@ -171,8 +171,9 @@ public:
         : p (begin), end (finish), lastPoll (begin), shouldStop (stop)
     {
         // A decoded string or name with its ending zero byte is shorter than its text between
-        // quotes, and every value but the last takes at least two bytes: room for all of it at
-        // once (memory is only touched as it is used).
+        // quotes, so the text block never needs more than the document's size; every value but
+        // the last takes at least two bytes, so the nodes are reserved once (their memory is only
+        // touched as it is used).
         const auto size = (size_t) (finish - begin);
         doc.bytes.resize (size);
         base = w = doc.bytes.data();
