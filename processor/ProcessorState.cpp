@@ -422,13 +422,22 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
     const juce::ScopedLock whole (undo.operationLock);
 
     // Every parameter gets a usable stored value before the tree goes live: a stored value
-    // that is not a finite number takes the parameter's default (every entry of the parameter,
-    // should it be listed twice or under another tag, since the parameter tree reads any child
-    // with a parameter's ID), and a parameter without an entry keeps its present value.
+    // that is not a finite number, and an entry without a value, take the parameter's default
+    // (every entry of the parameter, should it be listed twice or under another tag, since the
+    // parameter tree reads any child with a parameter's ID), and a parameter without an entry
+    // keeps its present value.
     for (auto child : tree)
-        if (child.hasProperty (idId) && child.hasProperty (valueId))
-            if (auto* ranged = apvts.getParameter (child.getProperty (idId).toString()))
-                child.setProperty (valueId, legalPlain (*ranged, plainOrDefault (*ranged, child.getProperty (valueId))), nullptr);
+    {
+        if (! child.hasProperty (idId))
+            continue;
+
+        if (auto* ranged = apvts.getParameter (child.getProperty (idId).toString()))
+        {
+            const auto v = child.hasProperty (valueId) ? plainOrDefault (*ranged, child.getProperty (valueId))
+                                                       : ranged->convertFrom0to1 (ranged->getDefaultValue());
+            child.setProperty (valueId, legalPlain (*ranged, v), nullptr);
+        }
+    }
 
     for (auto* p : getParameters())
     {

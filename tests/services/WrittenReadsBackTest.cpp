@@ -529,8 +529,11 @@ TEST (WrittenReadsBack, AStateIsWrittenBackTheSameWhateverTheInstanceHeldBefore)
         state ("1.399999737739563", "2.5", "1", "1"),  // just off a step of speed
         state ("0.333", "2.35", "1.7", "0.5"),          // between steps
         state ("9", "-3", "7", "2"),                     // outside the ranges
+        [] { const std::string t = "<SpectrumAnalyzer><PARAM id=\"tilt\"/><PARAM id=\"speed\" value=\"\"/></SpectrumAnalyzer>";
+             return spcz::hoststate::wrapText (t.data(), t.size()); }(),  // entries without a value
     };
-    const juce::MemoryBlock befores[] = { state ("1.4", "4.5", "1", "1"), state ("3", "1", "0", "0"), state ("0.1", "6", "2", "1") };
+    const juce::MemoryBlock befores[] = { state ("1.4", "4.5", "1", "1"), state ("3", "1", "0", "0"), state ("0.1", "6", "2", "1"),
+                                          state ("5", "0", "0", "0") };
 
     for (const auto& in : inputs)
     {
@@ -548,4 +551,11 @@ TEST (WrittenReadsBack, AStateIsWrittenBackTheSameWhateverTheInstanceHeldBefore)
             EXPECT_TRUE (stateOf (q) == written) << textOfState (stateOf (q)) << "\n" << textOfState (written);
         }
     }
+
+    // An entry without a value, or with an empty one, gives the parameter its default.
+    SPCZProcessor p;
+    ASSERT_TRUE (p.restoreHostState (befores[1].getData(), (int) befores[1].getSize()));
+    ASSERT_TRUE (p.restoreHostState (inputs[3].getData(), (int) inputs[3].getSize()));
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
+    EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);
 }
