@@ -1,6 +1,7 @@
 #include "editor/WindowSize.h"
 
 #include "processor/FileReplace.h"
+#include "processor/SafeXml.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -51,9 +52,40 @@ juce::File file (const juce::String& applicationName)
    #endif
 }
 
+namespace
+{
+    // The values in the file, read the way the framework's properties file stores them as XML
+    // ("PROPERTIES" holding "VALUE" elements with "name" and "val"). Only a regular file of a
+    // size such a file has is read: anything else at that path (a FIFO that would wait for a
+    // writer, a device, a huge file) reads as no values.
+    juce::PropertySet storedValues (const juce::File& target)
+    {
+        constexpr size_t maxBytes = 65536;
+        juce::PropertySet values;
+        const auto read = spcz::files::readRegularFile (target, maxBytes);
+
+        if (read.status != spcz::files::Read::Status::ok)
+            return values;
+
+        const spcz::safexml::Shape shape { "PROPERTIES", {}, { { "VALUE", { "name", "val" }, {}, nullptr, "name" } } };
+        spcz::safexml::Limits limits;
+        limits.maxBytes = maxBytes;
+        const auto root = spcz::safexml::parse (read.data.getData(), read.data.getSize(), shape, limits);
+
+        if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+            return values;
+
+        for (const auto& e : root->getChildren())
+            if (const auto name = e.getStringAttribute ("name"); name.isNotEmpty())
+                values.setValue (name, e.getStringAttribute ("val"));
+
+        return values;
+    }
+}
+
 float load (const juce::String& applicationName)
 {
-    juce::PropertiesFile settings (file (applicationName), options (applicationName));
+    const auto settings = storedValues (file (applicationName));
     const auto scale = static_cast<float> (settings.getDoubleValue (scaleKey, 1.0));
 
     if (! std::isfinite (scale))
@@ -71,11 +103,7 @@ void save (const juce::String& applicationName, float scale)
 
     // The file's other values are kept. The framework's own save does not notice a write that
     // the disk cut short, so the file is written here, whole or not at all.
-    juce::PropertySet values;
-    {
-        juce::PropertiesFile stored (target, options (applicationName));
-        values.getAllProperties() = stored.getAllProperties();
-    }
+    auto values = storedValues (target);
     values.setValue (scaleKey, juce::String (juce::jlimit (minScale, maxScale, scale), 4));
 
     const auto xml = values.createXml ("PROPERTIES");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -48,6 +49,39 @@ juce::String describe (int error)
 }
 
 #if JUCE_WINDOWS
+
+Read readRegularFile (const juce::File& file, size_t maxBytes, const std::function<void()>& afterSizeCheck)
+{
+    Read r;
+
+    if (! file.exists())
+        return { Read::Status::missing, {} };
+    if (! file.existsAsFile())
+        return { Read::Status::notAFile, {} };
+
+    const auto size = file.getSize();
+    if (size <= 0)
+        return { Read::Status::empty, {} };
+    if ((juce::uint64) size > maxBytes)
+        return { Read::Status::tooLarge, {} };
+
+    if (afterSizeCheck)
+        afterSizeCheck();
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return r;
+
+    r.data.setSize (maxBytes + 1);
+    const auto got = in.read (r.data.getData(), (int) juce::jmin (r.data.getSize(), (size_t) std::numeric_limits<int>::max()));
+    r.data.setSize ((size_t) juce::jmax (0, got));
+    r.status = r.data.getSize() == 0 ? Read::Status::empty
+             : r.data.getSize() > maxBytes ? Read::Status::tooLarge
+                                           : Read::Status::ok;
+    if (r.status != Read::Status::ok)
+        r.data.reset();
+    return r;
+}
 
 Written replaceContents (const juce::File& target, const void* data, size_t numBytes)
 {
@@ -103,6 +137,83 @@ namespace
         errno = EEXIST;
         return -1;
     }
+}
+
+Read readRegularFile (const juce::File& file, size_t maxBytes, const std::function<void()>& afterSizeCheck)
+{
+    Read r;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd < 0)
+    {
+        r.status = errno == ENOENT || errno == ENOTDIR ? Read::Status::missing : Read::Status::unreadable;
+        return r;
+    }
+
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+
+    struct stat st {};
+
+    if (::fstat (fd, &st) != 0)
+        return r;
+
+    if (! S_ISREG (st.st_mode))
+        return { Read::Status::notAFile, {} };
+
+    if (st.st_size <= 0)
+        return { Read::Status::empty, {} };
+
+    if ((juce::uint64) st.st_size > maxBytes)
+        return { Read::Status::tooLarge, {} };
+
+    if (afterSizeCheck)
+        afterSizeCheck();
+
+    // A regular file's reads wait for the disk only; they may block from here on.
+    if (const int flags = ::fcntl (fd, F_GETFL); flags >= 0)
+        ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    // Room for what the size said and one byte more, growing to the bound should the file
+    // have grown since.
+    r.data.setSize ((size_t) st.st_size + 1);
+    size_t got = 0;
+
+    for (;;)
+    {
+        if (got == r.data.getSize())
+        {
+            if (got > maxBytes)
+                break;
+            r.data.setSize (maxBytes + 1);
+        }
+
+        const auto n = ::read (fd, juce::addBytesToPointer (r.data.getData(), got), r.data.getSize() - got);
+
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            r.data.reset();
+            return r;
+        }
+
+        if (n == 0)
+            break;
+
+        got += (size_t) n;
+    }
+
+    r.data.setSize (got);
+    r.status = got == 0 ? Read::Status::empty : got > maxBytes ? Read::Status::tooLarge : Read::Status::ok;
+
+    if (r.status != Read::Status::ok)
+        r.data.reset();
+
+    return r;
 }
 
 Written replaceContents (const juce::File& target, const void* data, size_t numBytes)

@@ -38,6 +38,30 @@ enum class Cause
 
 Cause causeOf (int error);
 
+// What readRegularFile found.
+struct Read
+{
+    enum class Status
+    {
+        ok,
+        missing,     // nothing there (or a folder above it is missing)
+        notAFile,    // a folder, a FIFO, a device, a socket: anything but a regular file
+        empty,
+        tooLarge,    // above the bound: never read into memory
+        unreadable   // there, but it could not be opened or read
+    };
+
+    Status status = Status::unreadable;
+    juce::MemoryBlock data;  // the whole file when ok
+};
+
+// Reads a whole regular file of 1 to maxBytes bytes, and nothing else. The file is opened
+// without waiting (so a FIFO never blocks the caller), the open file is checked to be a regular
+// file of a size within the bound, and only then is it read, at most maxBytes + 1 bytes: a file
+// that grew meanwhile is too large, not read whole. afterSizeCheck, when given, runs between
+// the check and the read (a test seam).
+Read readRegularFile (const juce::File& file, size_t maxBytes, const std::function<void()>& afterSizeCheck = {});
+
 // Test seams: when set, they stand in for the system's write(2) and fsync(2) on the temporary
 // file, so a test can make a write come up short or fail.
 struct Io

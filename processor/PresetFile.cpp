@@ -339,39 +339,27 @@ SPCZPresetFile::Outcome SPCZPresetFile::check (const juce::File& file, std::uniq
         return refused (file, " is not a " + product + " preset. " + product + " presets end in "
                                   + extension + ".");
 
-    if (! file.existsAsFile())
-        return refused (file, " could not be found.");
-
-    const auto size = file.getSize();
-
-    if (size <= 0)
-        return refused (file, " is empty, so it was not loaded.");
-
-    if (size > maxBytes)
-        return refused (file, tooLarge);
-
-    if (afterSizeCheck)
-        afterSizeCheck (file);
-
-    // Read at most one byte more than the limit: a file that grew since the size test is
-    // refused as too large instead of being read whole.
-    juce::MemoryBlock data;
+    // Only a regular file, checked before it is read (a FIFO or a device is never opened for
+    // a wait or read), and never read whole when it is above the limit.
+    auto read = spcz::files::readRegularFile (file, (size_t) maxBytes, [&file]
     {
-        juce::FileInputStream in (file);
+        if (afterSizeCheck)
+            afterSizeCheck (file);
+    });
 
-        if (! in.openedOk())
-            return refused (file, " could not be found.");
+    using Status = spcz::files::Read::Status;
 
-        data.setSize ((size_t) maxBytes + 1);
-        const auto got = in.read (data.getData(), (int) data.getSize());
-        data.setSize ((size_t) juce::jmax (0, got));
+    switch (read.status)
+    {
+        case Status::ok:         break;
+        case Status::empty:      return refused (file, " is empty, so it was not loaded.");
+        case Status::tooLarge:   return refused (file, tooLarge);
+        case Status::missing:
+        case Status::notAFile:
+        case Status::unreadable: return refused (file, " could not be found.");
     }
 
-    if (data.getSize() == 0)
-        return refused (file, " is empty, so it was not loaded.");
-
-    if ((juce::int64) data.getSize() > maxBytes)
-        return refused (file, tooLarge);
+    const auto& data = read.data;
 
     return examine (file, data, xmlOut);
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -204,6 +207,13 @@ TEST_P (HostBadInput, OneErrorLineAndNonZeroExit)
     ASSERT_TRUE (temp.file ("text.wav").replaceWithText ("this is not audio at all, just some words in a file"));
     ASSERT_TRUE (temp.file ("empty.state").create());
     ASSERT_TRUE (temp.file ("bad.txt").replaceWithText ("<SpectrumAnalyzer/>"));
+    // Paths that are not regular files, and a file far above what a state holds (sparse, so it
+    // takes no room): none may be read, waited for or streamed from.
+    ASSERT_EQ (::mkfifo (temp.file ("fifo.state").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::mkfifo (temp.file ("fifo.spectrumpreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", temp.file ("zero.state").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (temp.file ("huge.state").create().wasOk());
+    ASSERT_EQ (::truncate (temp.file ("huge.state").getFullPathName().toRawUTF8(), (off_t) 2 << 30), 0);
     {
         // Nesting deep enough to overflow a recursive parser's stack, as a preset and as a state.
         const auto nested = juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000);
@@ -255,6 +265,11 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "RateOptionMismatch", { "--fast", "--main", "@dir/44k.wav", "--rate", "48000" }, "sample-rate mismatch" },
         BadInput { "MissingStateFile", { "--fast", "--state-in", "@dir/none.state" }, "state file" },
         BadInput { "EmptyStateFile", { "--fast", "--state-in", "@dir/empty.state" }, "is empty" },
+        BadInput { "StateFromAFifo", { "--fast", "--state-in", "@dir/fifo.state" }, "fifo.state\" is not a regular file" },
+        BadInput { "StateFromADevice", { "--fast", "--state-in", "@dir/zero.state" }, "zero.state\" is not a regular file" },
+        BadInput { "HugeStateFile", { "--fast", "--state-in", "@dir/huge.state" }, "huge.state\" is too large" },
+        BadInput { "PresetFromAFifo", { "--fast", "--preset", "@dir/fifo.spectrumpreset" },
+                   "The preset was not loaded: \"fifo.spectrumpreset\" could not be found." },
         BadInput { "StateOutInMissingFolder", { "--fast", "--state-out", "@dir/no/such/folder/s.state" }, "does not exist" },
         BadInput { "DeepState", { "--fast", "--state-in", "@dir/deep.state" }, "state: refused deep.state" },
         BadInput { "DeepPreset", { "--fast", "--preset", "@dir/deep.spectrumpreset" },

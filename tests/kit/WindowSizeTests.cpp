@@ -8,10 +8,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <unistd.h>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 
 namespace
 {
@@ -132,6 +137,58 @@ TEST_F (WindowSizeFile, MissingFileKeyOrBrokenFileGivesOne)
 
     ASSERT_TRUE (windowsize::file (app).replaceWithText ("<PROPERTIES><VALUE name=\"windowScale\" val="));
     EXPECT_FLOAT_EQ (windowsize::load (app), 1.0f);
+}
+
+// Whatever stands at the file's path that is not a small regular file reads as no stored scale,
+// at once: a FIFO (which would wait for a writer), a device that never ends, a huge file, a
+// folder. A save then writes a regular file in its place.
+TEST_F (WindowSizeFile, APathThatIsNoSmallRegularFileReadsAsOneAtOnce)
+{
+    const auto target = windowsize::file (app);
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+    const auto path = target.getFullPathName().toStdString();
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        { "FIFO", [&] { return ::mkfifo (path.c_str(), 0600) == 0; } },
+        { "link to /dev/zero", [&] { return ::symlink ("/dev/zero", path.c_str()) == 0; } },
+        { "2 GiB file", [&] { return target.create().wasOk() && ::truncate (path.c_str(), (off_t) 2 << 30) == 0; } },
+        { "folder", [&] { return target.createDirectory().wasOk(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.make());
+
+        auto loaded = std::async (std::launch::async, [] { return windowsize::load (app); });
+        const auto ready = loaded.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+
+        if (! ready)
+        {
+            // Let a reader that waits for a writer go, so that the suite carries on.
+            const int fd = ::open (path.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        ASSERT_TRUE (ready) << "the load waited";
+        EXPECT_FLOAT_EQ (loaded.get(), 1.0f);
+
+        if (! target.isDirectory())
+        {
+            windowsize::save (app, 1.25f);
+            EXPECT_TRUE (target.existsAsFile() && ! target.isSymbolicLink());
+            EXPECT_FLOAT_EQ (windowsize::load (app), 1.25f);
+        }
+
+        ::unlink (path.c_str());
+        target.deleteRecursively();
+    }
 }
 
 TEST_F (WindowSizeFile, SaveWritesFourDecimalsClamped)

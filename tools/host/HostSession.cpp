@@ -3,6 +3,7 @@
 #include "tools/host/AudioFiles.h"
 
 #include "processor/FileReplace.h"
+#include "processor/HostStateReader.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -227,27 +228,30 @@ bool Session::applyState (Failure& failure)
     if (opts.stateIn != juce::File())
     {
         const auto path = opts.stateIn.getFullPathName();
-        if (opts.stateIn.isDirectory() || ! opts.stateIn.existsAsFile())
+
+        // Only a regular file no larger than a state the plug-in reads (its text and the
+        // framework's wrapper of 9 bytes around it), checked before anything is read.
+        using Status = spcz::files::Read::Status;
+        auto read = spcz::files::readRegularFile (opts.stateIn, spcz::hoststate::maxTextBytes + 9);
+        const char* problem = nullptr;
+
+        switch (read.status)
         {
-            failure = { "state file \"" + path + "\" not found", 1 };
+            case Status::ok:         break;
+            case Status::missing:    problem = "not found"; break;
+            case Status::notAFile:   problem = "is not a regular file"; break;
+            case Status::empty:      problem = "is empty"; break;
+            case Status::tooLarge:   problem = "is too large"; break;
+            case Status::unreadable: problem = "cannot be read"; break;
+        }
+
+        if (problem != nullptr)
+        {
+            failure = { "state file \"" + path + "\" " + problem, 1 };
             return false;
         }
-        juce::MemoryBlock data;
-        if (! opts.stateIn.loadFileAsData (data))
-        {
-            failure = { "state file \"" + path + "\" cannot be read", 1 };
-            return false;
-        }
-        if (data.getSize() == 0)
-        {
-            failure = { "state file \"" + path + "\" is empty", 1 };
-            return false;
-        }
-        if (data.getSize() > (size_t) std::numeric_limits<int>::max())
-        {
-            failure = { "state file \"" + path + "\" is too large", 1 };
-            return false;
-        }
+
+        const auto& data = read.data;
         // A host hears nothing back from a restore; this program asks the plug-in whether it
         // took the state, so that a refused state is not reported as restored.
         if (! spcz->restoreHostState (data.getData(), (int) data.getSize()))
