@@ -130,17 +130,21 @@ double threadCpuSeconds()
 
 // The message thread's CPU time over a window run, from two seconds after the window opened
 // (the first pictures are built by then) to its end, printed as a share of one core.
-struct MessageThreadLoad
+// The wait is a timer of its own, stopped when the run ends: a run shorter than the wait leaves
+// nothing pending behind it.
+struct MessageThreadLoad : private juce::Timer
 {
     double cpu0 = -1.0, wall0 = 0.0;
 
-    void start()
+    ~MessageThreadLoad() override { stopTimer(); }
+
+    void start() { startTimer (2000); }
+
+    void timerCallback() override
     {
-        juce::Timer::callAfterDelay (2000, [this]
-        {
-            cpu0 = threadCpuSeconds();
-            wall0 = juce::Time::getMillisecondCounterHiRes();
-        });
+        stopTimer();
+        cpu0 = threadCpuSeconds();
+        wall0 = juce::Time::getMillisecondCounterHiRes();
     }
 
     void print() const
