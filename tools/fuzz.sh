@@ -22,6 +22,8 @@ rm -rf "$logs"; mkdir -p "$logs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
+# Inputs may grow to the readers' limit: 1 MiB of text, with the state wrapper's 8 bytes and the
+# targets' first byte that chooses the form.
 pids=()
 for t in "${targets[@]}"; do
   dict="$here/tests/fuzz/xml.dict"
@@ -29,7 +31,7 @@ for t in "${targets[@]}"; do
   [ -f "$here/tests/fuzz/$t.dict" ] && dict="$here/tests/fuzz/$t.dict"
   work="$logs/$t-corpus"; mkdir -p "$work" "$logs/$t-findings"
   ( cd "$logs/$t-findings" && exec "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -dict="$dict" \
+      -rss_limit_mb=4096 -max_len=1048600 -print_final_stats=1 -dict="$dict" \
       -artifact_prefix="$logs/$t-findings/" "$work" "$here/tests/fuzz/corpus/$t" ) \
       > "$logs/$t.log" 2>&1 &
   pids+=($!)

@@ -55,6 +55,16 @@ Run& run()
 
 SPCZProcessor& processor() { return *run().proc; }
 
+namespace
+{
+// A second instance, as a host's next session or a copy of the track would be.
+SPCZProcessor& secondProcessor()
+{
+    static SPCZProcessor other;
+    return other;
+}
+} // namespace
+
 SPCZProcessor& freshProcessor()
 {
     resetToBaseline();
@@ -114,9 +124,60 @@ void requireLegal (SPCZProcessor& p)
 
 void requireStateRoundTrip (SPCZProcessor& p)
 {
+    const auto mappings = p.midiLearn.getMappings();
+    const auto other = p.getOtherSlot();
     const auto saved = stateOf (p);
-    restore (p, saved);
+    require (saved.getSize() > 0, "the state written is empty");
+    require (p.restoreHostState (saved.getData(), (int) saved.getSize()), "the plug-in refuses a state it wrote");
     require (stateOf (p) == saved, "a saved state does not load back equal");
+
+    // Nothing was left out of the state to make it readable.
+    require (p.midiLearn.getMappings() == mappings, "the mappings do not come back from the state");
+    require (p.getOtherSlot() == other, "the other slot does not come back from the state");
+
+    auto& second = secondProcessor();
+    require (second.restoreHostState (saved.getData(), (int) saved.getSize()), "another instance refuses a state the plug-in wrote");
+    const auto again = stateOf (second);
+    if (! (again == saved))
+    {
+        std::fprintf (stderr, "written:\n");
+        std::fwrite (saved.getData(), 1, saved.getSize(), stderr);
+        std::fprintf (stderr, "\nwritten again:\n");
+        std::fwrite (again.getData(), 1, again.getSize(), stderr);
+        std::fprintf (stderr, "\n");
+    }
+    require (again == saved, "another instance writes a state back different");
+}
+
+void learnFrom (SPCZProcessor& p, const uint8_t* data, size_t size)
+{
+    // A digest of the whole input picks the controller, so inputs of any size reach every one.
+    juce::uint32 h = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+
+    const int channel = 1 + (int) (h & 15);
+    const int cc = (int) ((h >> 4) & 127);
+    const auto ids = p.parameterIds();
+    const int which = (int) ((h >> 11) % (juce::uint32) (ids.size() + 1));
+    const auto id = which < ids.size() ? ids[which] : juce::String ("no such parameter");
+
+    p.midiLearn.startLearn();
+    juce::MidiBuffer b;
+    b.addEvent (juce::MidiMessage::controllerEvent (channel, cc, 64), 0);
+    p.midiLearn.processMidi (b);
+    p.midiLearn.timerCallback();
+    p.midiLearn.completeLearn (id);
+
+    const auto mappings = p.midiLearn.getMappings();
+    require ((int) mappings.size() <= MidiLearnManager::maxMappings, "more mappings than a state holds");
+    if (which < ids.size())
+        require (! mappings.empty() && mappings.back() == MidiLearnManager::Mapping { cc, channel, id },
+                 "a learn left no mapping");
+    else
+        require (p.midiLearn.state.load() == MidiLearnManager::idle, "a learn of no parameter did not cancel");
+
+    requireStateRoundTrip (p);
 }
 
 juce::MemoryBlock wrapXml (const void* xmlText, size_t size)

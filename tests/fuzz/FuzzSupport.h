@@ -42,12 +42,17 @@ void restore (SPCZProcessor& p, const juce::MemoryBlock& state);
 std::vector<float> values (SPCZProcessor& p);
 
 // Every parameter is finite and inside its range, choices and switches on whole steps, and the
-// settings read in one go are finite. (A restored mapping that names no parameter, or a
-// controller or channel out of range, is kept and written back, but drives nothing.)
+// settings read in one go are finite. (A restored mapping with a controller or channel out of
+// range is kept and written back, but drives nothing; one that names no parameter is dropped.)
 void requireLegal (SPCZProcessor& p);
 
-// A state saved now loads back to the same state.
+// A state saved now is accepted when it is loaded back, into this processor and into a second
+// one, and saving again gives the same bytes.
 void requireStateRoundTrip (SPCZProcessor& p);
+
+// A learn as the editor completes one: the controller, channel and parameter are taken from the
+// bytes (any parameter, or an ID that names none). Afterwards the state still round-trips.
+void learnFrom (SPCZProcessor& p, const uint8_t* data, size_t size);
 
 // For targets that need nothing else before the first input: initialise() and the processor
 // (libFuzzer's LLVMFuzzerInitialize returns it).

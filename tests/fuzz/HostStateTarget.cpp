@@ -1,6 +1,7 @@
 // The host's state block, as setStateInformation receives it. The first byte chooses the form:
 // even, the bytes as they are (the wrapper included); odd, the rest as XML text that the target
-// wraps as hosts store it, so that the search spends its time inside the document.
+// wraps as hosts store it, so that the search spends its time inside the document. An accepted
+// state is written, read and written again, then a learn is made and the same holds.
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -29,13 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     const auto before = fuzz::stateOf (p);
-    p.setStateInformation (input.getData(), (int) input.getSize());
+    const auto accepted = p.restoreHostState (input.getData(), (int) input.getSize());
 
-    if (! wrapped)
-        fuzz::require (fuzz::stateOf (p) == before, "a block that is no state changed the state");
+    fuzz::require (wrapped || ! accepted, "a block that is no state was taken");
+    if (! accepted)
+        fuzz::require (fuzz::stateOf (p) == before, "a refused state changed the state");
 
     fuzz::requireLegal (p);
+
+    // A state the plug-in took and wrote again is taken again and written the same; and so after
+    // one more learn.
     fuzz::requireStateRoundTrip (p);
+    if (accepted)
+        fuzz::learnFrom (p, data, size);
 
     // The undo history holds nothing from before the restore, and undoing is harmless.
     p.undo.undo();
