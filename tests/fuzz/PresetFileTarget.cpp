@@ -23,11 +23,11 @@ const char* const goodPreset =
     "</SpectrumAnalyzer>\n";
 
 // A file name of these bytes, as any program may have made it: every byte but the separator and
-// zero, at most 200 of them (the folder's file names hold 255 with the extension).
+// zero, at most 240 of them (a file name holds 255 bytes, the extension taking 15).
 std::string nameFrom (const uint8_t* data, size_t size)
 {
     std::string name;
-    for (size_t i = 0; i < size && name.size() < 200; ++i)
+    for (size_t i = 0; i < size && name.size() < 240; ++i)
         if (data[i] != '/' && data[i] != 0)
             name += (char) data[i];
     return name + SPCZPresetFile::extension;

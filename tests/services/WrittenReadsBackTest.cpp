@@ -187,8 +187,8 @@ TEST (NameCleaning, TheRule)
 TEST (WrittenReadsBack, PresetFilesAndHostStatesLoadAgainAndWriteTheSameBytes)
 {
     const auto surrogate = chars ({ 0xd800 });
-    juce::String longestSaved;  // the longest file name the preset folder takes, in 4-byte characters
-    for (int i = 0; i < 54; ++i)
+    juce::String longestSaved;  // the longest name a preset file takes (255 bytes with the extension), in 4-byte characters
+    for (int i = 0; i < (SPCZPresetFile::maxNameBytes - 15) / 4; ++i)
         longestSaved += chars ({ 0x1f600 });
     juce::String longestTag;  // the longest preset name a state's other slot takes
     for (int i = 0; i < 1019; ++i)
@@ -222,7 +222,7 @@ TEST (WrittenReadsBack, PresetFilesAndHostStatesLoadAgainAndWriteTheSameBytes)
         { "a file name that is not UTF-8: a surrogate pair in two 3-byte parts", Entry::fileName, bytes ("\xed\xa0\xbd\xed\xb8\x80"), fffd + fffd, [] { return Mappings(); } },
         { "a name that starts with a tilde", Entry::fileName, "~mix", "~mix", [] { return Mappings(); } },
         { "4-byte UTF-8", Entry::fileName, chars ({ 'K', 0x1f941 }), chars ({ 'K', 0x1f941 }), [] { return Mappings(); } },
-        { "the longest file name", Entry::fileName, longestSaved + "ab", longestSaved + "ab", [] { return Mappings(); } },
+        { "the longest file name", Entry::fileName, longestSaved, longestSaved, [] { return Mappings(); } },
         { "4-byte UTF-8 in a host's state", Entry::hostState, chars ({ 0x1f600, '<', '&', '"' }), chars ({ 0x1f600, '<', '&', '"' }), halfOutOfRange },
         { "the longest name in a host's state", Entry::hostState, longestTag, longestTag, everyController },
     };
