@@ -32,10 +32,13 @@ namespace
     // Sets the flag for its lifetime, only when asked (the flag belongs to the message thread).
     struct ScopedFlag
     {
-        ScopedFlag (bool& f, bool set) : flag (f), previous (f), active (set)
+        ScopedFlag (bool& f, bool set) : flag (f), active (set)
         {
             if (active)
+            {
+                previous = flag;
                 flag = true;
+            }
         }
         ~ScopedFlag()
         {
@@ -43,7 +46,7 @@ namespace
                 flag = previous;
         }
         bool& flag;
-        bool previous, active;
+        bool active, previous = false;
     };
 }
 

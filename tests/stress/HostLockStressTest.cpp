@@ -104,10 +104,16 @@ TEST (HostLock, SavingUnderTheHostsLockWhileTheMessageThreadSwitchesNeverDeadloc
     {
         while (! stop.load())
         {
-            const std::scoped_lock sl (hostLock);
-            auto state = stateOf (p);
-            if (saved.size() < 1000)
-                saved.push_back (std::move (state));
+            {
+                const std::scoped_lock sl (hostLock);
+                auto state = stateOf (p);
+                if (saved.size() < 1000)
+                    saved.push_back (std::move (state));
+            }
+
+            // A host does other work between saves; a loop that takes its lock straight back
+            // could starve the callbacks (the lock is not fair), which is no deadlock.
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
     });
 
