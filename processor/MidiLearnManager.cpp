@@ -218,15 +218,18 @@ void MidiLearnManager::keepWithin (std::vector<Mapping>& list, size_t limit,
     if (list.size() <= limit)
         return;
 
-    // The last mapping of each controller and channel is the one that drives it.
+    // The last mapping of a parameter on each controller and channel is the one that drives it.
     std::array<std::array<int, 128>, 16> last;
     for (auto& row : last)
         row.fill (-1);
 
-    const auto inRange = [] (const Mapping& m) { return m.channel >= 1 && m.channel <= 16 && m.cc >= 0 && m.cc <= 127; };
+    const auto usable = [&] (const Mapping& m)
+    {
+        return m.channel >= 1 && m.channel <= 16 && m.cc >= 0 && m.cc <= 127 && isParameter (m.paramID);
+    };
 
     for (size_t i = 0; i < list.size(); ++i)
-        if (inRange (list[i]))
+        if (usable (list[i]))
             last[(size_t) list[i].channel - 1][(size_t) list[i].cc] = (int) i;
 
     auto excess = list.size() - limit;
@@ -236,7 +239,7 @@ void MidiLearnManager::keepWithin (std::vector<Mapping>& list, size_t limit,
     for (size_t i = 0; i < list.size(); ++i)
     {
         const auto& m = list[i];
-        const bool drives = inRange (m) && last[(size_t) m.channel - 1][(size_t) m.cc] == (int) i && isParameter (m.paramID);
+        const bool drives = usable (m) && last[(size_t) m.channel - 1][(size_t) m.cc] == (int) i;
 
         if (! drives && excess > 0)
             --excess;

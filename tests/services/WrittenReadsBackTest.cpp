@@ -95,6 +95,12 @@ juce::MemoryBlock stateWithMappings (SPCZProcessor& p, const Mappings& maps)
     return m;
 }
 
+Mappings plusOne (Mappings m, const MidiLearnManager::Mapping& x)
+{
+    m.push_back (x);
+    return m;
+}
+
 std::string textOfState (const juce::MemoryBlock& m)
 {
     return m.getSize() > 8 ? std::string (static_cast<const char*> (m.getData()) + 8, m.getSize() - 9) : std::string();
@@ -329,7 +335,6 @@ TEST (WrittenReadsBack, MappingsStayWithinWhatAStateHolds)
             tiltAll.push_back ({ cc, ch, "tilt" });
 
     auto without = [] (Mappings m, size_t index) { m.erase (m.begin() + (std::ptrdiff_t) index); return m; };
-    auto plus = [] (Mappings m, const MidiLearnManager::Mapping& x) { m.push_back (x); return m; };
 
     struct Case
     {
@@ -342,13 +347,13 @@ TEST (WrittenReadsBack, MappingsStayWithinWhatAStateHolds)
     const Case cases[] = {
         { "a learn at the limit replaces the oldest mapping that drives nothing", tiltHalfOut,
           [] (SPCZProcessor& p) { learn (p, 1, 0, "speed"); },
-          plus (without (tiltHalfOut, 0), { 0, 1, "speed" }), { 1, 0 } },
+          plusOne (without (tiltHalfOut, 0), { 0, 1, "speed" }), { 1, 0 } },
         { "a learn of a controller that is mapped replaces that mapping", tiltAll,
           [] (SPCZProcessor& p) { learn (p, 3, 5, "speed"); },
-          plus (without (tiltAll, 2 * 128 + 5), { 5, 3, "speed" }), { 3, 5 } },
+          plusOne (without (tiltAll, 2 * 128 + 5), { 5, 3, "speed" }), { 3, 5 } },
         { "a state with one mapping too many keeps those that drive something",
-          plus (tiltHalfOut, { 7, 9, "speed" }), {},
-          without (plus (tiltHalfOut, { 7, 9, "speed" }), 0), { 9, 7 } },
+          plusOne (tiltHalfOut, { 7, 9, "speed" }), {},
+          without (plusOne (tiltHalfOut, { 7, 9, "speed" }), 0), { 9, 7 } },
         { "a state with twice as many keeps the later of each controller",
           [&] { auto m = tiltAll; for (auto x : tiltAll) m.push_back ({ x.cc, x.channel, "speed" }); return m; }(), {},
           [&] { Mappings m; for (auto x : tiltAll) m.push_back ({ x.cc, x.channel, "speed" }); return m; }(), { 16, 127 } },
@@ -558,4 +563,31 @@ TEST (WrittenReadsBack, AStateIsWrittenBackTheSameWhateverTheInstanceHeldBefore)
     ASSERT_TRUE (p.restoreHostState (inputs[3].getData(), (int) inputs[3].getSize()));
     EXPECT_FLOAT_EQ (plain (p, "tilt"), 4.5f);
     EXPECT_FLOAT_EQ (plain (p, "speed"), 1.4f);
+}
+
+// Held to the limit, a list drops what drives nothing: a later mapping that names no parameter
+// does not take a controller from the parameter mapped to it before.
+TEST (WrittenReadsBack, AMappingOfNoParameterTakesNoControllerAtTheLimit)
+{
+    SPCZProcessor p;
+    Mappings tiltAll;
+    for (int ch = 1; ch <= 16; ++ch)
+        for (int cc = 0; cc < 128; ++cc)
+            tiltAll.push_back ({ cc, ch, "tilt" });
+
+    juce::ValueTree maps ("MIDI_MAPPINGS");
+    for (const auto& m : plusOne (tiltAll, { 0, 1, "nothing" }))
+    {
+        juce::ValueTree e ("MAP");
+        e.setProperty ("cc", m.cc, nullptr);
+        e.setProperty ("ch", m.channel, nullptr);
+        e.setProperty ("param", m.paramID, nullptr);
+        maps.appendChild (e, nullptr);
+    }
+    p.apvts.state.appendChild (maps, nullptr);
+    p.midiLearn.restoreFromState();
+
+    EXPECT_EQ (p.midiLearn.getMappings(), tiltAll);
+    sendCc (p, 1, 0, 0);
+    EXPECT_FLOAT_EQ (plain (p, "tilt"), 0.0f);
 }
