@@ -277,8 +277,8 @@ static void BM_HostCpuWithEditor (benchmark::State& state)
     double cpu = 0.0, baseline = 0.0, wall = 0.0, messageThread = 0.0;
     for (auto _ : state)
     {
-        double w = 0.0, unused = 0.0, percent = 0.0, none = 0.0;
-        const double a = cpuPerWall (withEditor, w, percent);
+        double w = 0.0, unused = 0.0, threadPercent = 0.0, none = 0.0;
+        const double a = cpuPerWall (withEditor, w, threadPercent);
         const double b = cpuPerWall (without, unused, none);
         if (a < 0.0 || b < 0.0)
         {
@@ -288,7 +288,7 @@ static void BM_HostCpuWithEditor (benchmark::State& state)
         cpu += a;
         baseline += b;
         wall += w;
-        messageThread += percent;
+        messageThread += threadPercent;
     }
 
     const double n = (double) state.iterations();

@@ -41,7 +41,7 @@ namespace
             benchmark::DoNotOptimize (v);
         }
         state.SetComplexityN (state.range (0));
-        state.SetBytesProcessed ((int64_t) (state.iterations() * text.size()));
+        state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
     }
 
     void BM_ReadJsonMembers (benchmark::State& state)

@@ -77,9 +77,9 @@ void apply (juce::Image& picture, float scale)
     if (data.pixelFormat == juce::Image::SingleChannel)
         return;  // no colour channels to darken
 
-    constexpr float backdrop[3] = { 2.0f, 4.0f, 7.0f };
+    static constexpr float backdrop[3] = { 2.0f, 4.0f, 7.0f };
 
-    auto mix = [&backdrop] (int channel, juce::uint8 value, float a) noexcept
+    auto mix = [] (int channel, juce::uint8 value, float a) noexcept
     {
         const float c = static_cast<float> (value);
         const float v = c + a * (0.4f * c + backdrop[channel] - c);

@@ -555,14 +555,14 @@ void VantleEditor::Content::paint (juce::Graphics& g)
 vantle::Layout VantleEditor::Content::layout() const
 {
     const auto& colours = vantle::palette();
-    const auto& fonts = editor.fonts;
+    const auto& faces = editor.fonts;
     const juce::String word ("VEYRANT"), line ("SPECTRUM ANALYZER");
     constexpr float kerning = 0.1f;
 
     auto widthAt = [&] (float size)
     {
-        const auto bold = fonts.get (true, size, kerning);
-        const auto regular = fonts.get (false, size, kerning);
+        const auto bold = faces.get (true, size, kerning);
+        const auto regular = faces.get (false, size, kerning);
         return bold.getStringWidthFloat (word) + bold.getStringWidthFloat (" ") + regular.getStringWidthFloat (line);
     };
 
@@ -577,8 +577,8 @@ vantle::Layout VantleEditor::Content::layout() const
         }
     }
 
-    const auto bold = fonts.get (true, size, kerning);
-    const auto regular = fonts.get (false, size, kerning);
+    const auto bold = faces.get (true, size, kerning);
+    const auto regular = faces.get (false, size, kerning);
     const float w1 = std::ceil (bold.getStringWidthFloat (word)) + 1.0f;
     const float x2 = productLeft + w1 + regular.getStringWidthFloat (" ");
 

@@ -327,7 +327,16 @@ private:
     const juce::Image& wordmarkFor (float scale);
 
     //==============================================================================
+    // The processor with its own type. It hides the framework's AudioProcessorEditor::processor on
+    // purpose: both name the same object, and the editor's code uses the typed one.
+   #if defined (__clang__)
+    #pragma clang diagnostic push
+    #pragma clang diagnostic ignored "-Wshadow-field"
+   #endif
     SPCZProcessor& processor;
+   #if defined (__clang__)
+    #pragma clang diagnostic pop
+   #endif
     SceneArt scene;
     vantle::Fonts fonts;
     vantlekit::KitFonts kitFonts;

@@ -29,9 +29,9 @@ struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
 
 // The colour bytes of the framework's RGB pixel sit where its ARGB pixel keeps the same
 // colours, so that an RGB pixel widened to four bytes becomes an ARGB one by setting its alpha.
-constexpr bool sameColourBytes = juce::PixelRGB::indexR == juce::PixelARGB::indexR
-                              && juce::PixelRGB::indexG == juce::PixelARGB::indexG
-                              && juce::PixelRGB::indexB == juce::PixelARGB::indexB;
+constexpr bool sameColourBytes = (int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
+                              && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
+                              && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB;
 
 #if SPCZ_WIDEN_SSSE3
 // Widens the first pixels of a row of 3-byte pixels to opaque 4-byte ones, four at a time by one

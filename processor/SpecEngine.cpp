@@ -263,7 +263,7 @@ int PairStream::pushMeasuring (const float* l, const float* r, int numSamples,
     }
 
     fifo.finishedWrite (size1 + size2);
-    framesWritten += size1 + size2;
+    framesWritten += (uint64_t) (size1 + size2);
     gapPending = size1 + size2 < numSamples;
 
     leftPeak = pl;

@@ -8,7 +8,7 @@ namespace spcz::xmltext
 namespace
 {
     constexpr juce::juce_wchar replacement = 0xfffd;
-    constexpr juce::juce_wchar notUtf8 = 0xffffffff;  // a marker, never a character
+    constexpr juce::juce_wchar notUtf8 = -1;  // a marker, never a character
 
     bool isContinuation (juce::uint8 b) noexcept { return (b & 0xc0) == 0x80; }
 

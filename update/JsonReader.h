@@ -117,6 +117,12 @@ private:
     // 16 bytes a value: in document order, a container is followed by everything inside it.
     struct Node
     {
+        struct Box
+        {
+            uint32_t size;  // elements or members
+            uint32_t end;   // the node after the last one inside
+        };
+
         Kind kind = Kind::null;
         uint32_t nameAt = noNode;  // a member's name in `bytes`, ended by a zero byte
         union
@@ -125,11 +131,7 @@ private:
             juce::int64 integer;
             double real;
             Span text;  // a string in `bytes`
-            struct
-            {
-                uint32_t size;  // elements or members
-                uint32_t end;   // the node after the last one inside
-            } box;
+            Box box;
         };
 
         Node() : integer (0) {}

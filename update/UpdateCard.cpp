@@ -100,7 +100,7 @@ void UpdateChecker::Overlay::configure()
     const auto& c = owner;
     const auto name = c.release.name.isNotEmpty() ? c.release.name : juce::String ("this plug-in");
     const auto v = c.release.version.toString();
-    const auto& version = c.version;
+    const auto& current = c.version;
 
     juce::String t, body, first, second;
     bool withNotes = false, withProgress = false;
@@ -115,13 +115,13 @@ void UpdateChecker::Overlay::configure()
             second = "Cancel";
             break;
         case upToDate:
-            t = "You're up to date (" + version + ")";
+            t = "You're up to date (" + current + ")";
             body = "There is no newer version of " + name + ".";
             first = "OK";
             break;
         case available:
             t = "Version " + v + " is available";
-            body = "You have " + version + ". What's new:";
+            body = "You have " + current + ". What's new:";
             first = "Download and install";
             second = "Later";
             withNotes = true;

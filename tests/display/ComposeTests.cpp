@@ -204,7 +204,9 @@ TEST_F (Compose, OverlaysStayInsideThePlot)
     for (int y = 0; y < 20; ++y)
         for (int x = 30; x < 50; ++x)
             if (x < probe->plotX0() || y < probe->plotTop())
+            {
                 ASSERT_EQ (probe->frame().getPixelAt (x, y), probe->base().getPixelAt (x, y)) << x << ", " << y;
+            }
 
     // A marker with a non-finite level is absent.
     auto q = view->currentPicture();

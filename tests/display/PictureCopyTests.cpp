@@ -179,7 +179,7 @@ TEST_P (PictureCopy, WritesExactlyWhatTheFrameworkWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, PictureCopy, ::testing::ValuesIn (cases()),
-                          [] (const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                          [] (const ::testing::TestParamInfo<Case>& testCase) { return testCase.param.name; });
 
 TEST (PictureCopyRefusals, PicturesWithAlphaAndForeignContextsAreLeftToTheFramework)
 {

@@ -96,8 +96,8 @@ SpectrumView::Picture builtInMix (int n)
 
 juce::Image render (SpectrumView& view, float scale)
 {
-    juce::Image target (juce::Image::RGB, juce::roundToInt (view.getWidth() * scale),
-                        juce::roundToInt (view.getHeight() * scale), true);
+    juce::Image target (juce::Image::RGB, juce::roundToInt ((float) view.getWidth() * scale),
+                        juce::roundToInt ((float) view.getHeight() * scale), true);
     juce::Graphics g (target);
     g.addTransform (juce::AffineTransform::scale (scale));
     view.paint (g);

@@ -272,7 +272,9 @@ TEST (StaticLayer, WithoutSceneTheLayerIsGlassOverBlackWithItsGrid)
         else
             EXPECT_LT (line, top) << "line " << i;
         if (i < 6)
+        {
             EXPECT_FLOAT_EQ (brightness (60, y + 22), background) << "between " << i;
+        }
     }
 
     // The 1 kHz line (at x 528.17) is drawn; the 1 kHz label sits below the plot.

@@ -717,12 +717,12 @@ TEST_F (ControlsInWindow, SettingsReachTheControlsOnTheNextFrame)
     set ("peak", 0.0f);
     set ("ref", 1.0f);
 
-    auto& tilt = Probe::tiltKnob (*editor);
-    auto& speed = Probe::speedKnob (*editor);
+    auto& tiltKnob = Probe::tiltKnob (*editor);
+    auto& speedKnob = Probe::speedKnob (*editor);
     ASSERT_TRUE (testsupport::waitFor ([&] { return Probe::sourceKeys (*editor).selected == 4; }));
-    EXPECT_EQ (tilt.layout().texts[1].text, "0.0");
-    EXPECT_EQ (speed.layout().texts[1].text, "2.5");
-    EXPECT_DOUBLE_EQ (tilt.valueToProportionOfLength (tilt.getValue()), 0.0) << "the pointer at the left end";
+    EXPECT_EQ (tiltKnob.layout().texts[1].text, "0.0");
+    EXPECT_EQ (speedKnob.layout().texts[1].text, "2.5");
+    EXPECT_DOUBLE_EQ (tiltKnob.valueToProportionOfLength (tiltKnob.getValue()), 0.0) << "the pointer at the left end";
     EXPECT_EQ (Probe::rangeKeys (*editor).selected, 2);
     EXPECT_EQ (Probe::resolutionKeys (*editor).selected, 0);
     EXPECT_FALSE (Probe::peakKey (*editor).getToggleState());

@@ -221,10 +221,16 @@ TEST_F (EditorTest, HeaderKeysCarryTheirNamesIconsLabelsPlacesAndTips)
         EXPECT_GE (b.getWidth(), 28) << name;
         EXPECT_GE (b.getHeight(), 28) << name;
         if (i > 0)
+        {
             EXPECT_GE (b.getX(), row[i - 1]->getRight()) << name << " after " << row[i - 1]->getName();
+        }
         for (auto* other : content.getChildren())
+        {
             if (other != row[i] && other->isVisible() && band.intersects (other->getBounds()))
+            {
                 EXPECT_FALSE (b.intersects (other->getBounds())) << name << " overlaps " << other->getName();
+            }
+        }
     }
 
     // Added to the canvas in the table's order, the preset field after them.
@@ -255,7 +261,9 @@ TEST_F (EditorTest, EveryOtherControlSitsOnItsPlace)
         EXPECT_EQ (c.component->getParentComponent(), &content) << c.what;
         EXPECT_TRUE (c.component->isVisible()) << c.what;
         if (auto* tipped = dynamic_cast<juce::TooltipClient*> (c.component))
+        {
             EXPECT_EQ (tipped->getTooltip(), c.tip) << c.what;
+        }
     }
 
     for (auto* m : { &meter, &ref })
@@ -478,7 +486,9 @@ TEST_F (EditorTest, ProductLineFitsTheHeader)
 
     // The whole line fits into 24..234 unless the smallest size was reached.
     if (word.font.getHeight() > 7.5f)
+    {
         EXPECT_LE (line.area.getX() + line.font.getStringWidthFloat (line.text), 234.0f + 0.01f);
+    }
 }
 
 TEST_F (EditorTest, GroupLabelsSitAboveTheirRows)

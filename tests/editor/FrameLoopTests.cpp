@@ -77,7 +77,9 @@ TEST_F (EditorTest, SilenceGoesIdleAfterASecondAndSoundWakesIt)
     ASSERT_EQ (before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i)
         if (! std::isnan (before[i]))
+        {
             EXPECT_FLOAT_EQ (before[i], after[i]);
+        }
 
     play (250.0, editortest::tone (1000.0, -20.0));
     EXPECT_FALSE (VantleEditorProbe::idling (*editor));

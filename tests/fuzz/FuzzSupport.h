@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+// libFuzzer's entry points, which each target defines and the replay program calls.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace fuzz
 {
 

@@ -92,7 +92,7 @@ class HostTone : public ::testing::TestWithParam<ToneCase>
 };
 
 // Names the cases by what they play, so test names stay readable and stable.
-void PrintTo (const ToneCase& c, std::ostream* os)
+static void PrintTo (const ToneCase& c, std::ostream* os)
 {
     *os << c.hz << " Hz at " << c.rate << " Hz, resolution " << c.resolution;
 }
@@ -193,7 +193,7 @@ struct BadInput
     const char* expected;           // text the error line must contain
 };
 
-void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
+static void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class HostBadInput : public ::testing::TestWithParam<BadInput>
 {

@@ -8,6 +8,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -67,7 +69,17 @@ template <typename FontPair>
 class FontPairTest : public ::testing::Test {};
 
 using FontPairs = ::testing::Types<vantle::Fonts, vantlekit::KitFonts>;
-TYPED_TEST_SUITE (FontPairTest, FontPairs);
+
+// The cases by the pair's name ("Fonts", "KitFonts") in place of their index.
+struct FontPairName
+{
+    template <typename FontPair>
+    static std::string GetName (int)
+    {
+        return std::is_same_v<FontPair, vantle::Fonts> ? "Fonts" : "KitFonts";
+    }
+};
+TYPED_TEST_SUITE (FontPairTest, FontPairs, FontPairName);
 
 TYPED_TEST (FontPairTest, MissingTypefaceFallsBackToSystemSansSerif)
 {

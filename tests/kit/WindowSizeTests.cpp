@@ -306,7 +306,7 @@ TEST_F (WindowSizeFile, BurstOfResizesWritesOnceAfterTheLastStep)
     double lastStepMs = 0.0;
     for (int width = 972; width <= 1200; width += 12)
     {
-        owner.setSize (width, juce::roundToInt (width * 600.0f / 960.0f));
+        owner.setSize (width, juce::roundToInt ((float) width * 600.0f / 960.0f));
         lastStepMs = juce::Time::getMillisecondCounterHiRes();
         testsupport::pump (60);
         if (owner.writes != 0)

@@ -162,12 +162,12 @@ TEST (KitKeyDrawing, PressedBodySinksHalfAUnitLabelStays)
         EXPECT_EQ (up[i].position, down[i].position) << "the label does not move";
 
     // The body's bottom edge (key area bottom at 27, pixel row 54 at scale 2) moves one pixel down.
-    const int x = 120;  // clear of the label
+    const int column = 120;  // clear of the label
     auto bodyBottom = [&] (const juce::Image& im)
     {
         int last = -1;
         for (int y = 0; y < im.getHeight(); ++y)
-            if (im.getPixelAt (x, y).getPerceivedBrightness() > 0.6f)
+            if (im.getPixelAt (column, y).getPerceivedBrightness() > 0.6f)
                 last = y;
         return last;
     };
@@ -182,10 +182,10 @@ TEST (KitKeyDrawing, PressedBodySinksHalfAUnitLabelStays)
         Dot dot;
         for (int y = 14; y < 42; ++y)  // clear of the body's top and bottom edges
         {
-            const float body = im.getPixelAt (44, y).getPerceivedBrightness();
+            const float beside = im.getPixelAt (44, y).getPerceivedBrightness();
             for (int x = 14; x < 44; ++x)
             {
-                const float dark = body - im.getPixelAt (x, y).getPerceivedBrightness();
+                const float dark = beside - im.getPixelAt (x, y).getPerceivedBrightness();
                 if (dark > 0.04f)
                 {
                     dot.weight += dark;

@@ -94,7 +94,7 @@ namespace
             if (! (power[k] <= bound))
             {
                 std::ostringstream os;
-                os << "bin " << k << " (" << k * sampleRate / n << " Hz) at "
+                os << "bin " << k << " (" << (double) k * sampleRate / (double) n << " Hz) at "
                    << 10.0 * std::log10 (power[k] / a2) << " dB from the tone, bound "
                    << 10.0 * std::log10 (bound / a2) << " dB";
                 what = os.str();

@@ -54,6 +54,14 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { re
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return counted (size); } catch (...) { return nullptr; } }
 void* operator new (std::size_t size, std::align_val_t a) { return countedAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return countedAligned (size, a); }
+// The sized forms are declared by <new> only where the compiler has sized deallocation on (clang
+// 14 has it off by default); they are replaced all the same.
+#if ! defined (__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#endif
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }

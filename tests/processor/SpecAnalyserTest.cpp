@@ -74,14 +74,18 @@ TEST_P (AccuracyTest, FullScaleSineReadsItsFrequencyAndZeroDb)
         EXPECT_NEAR (peak.level, 0.0f, binOffset == 0.25 ? 0.2f : 0.05f) << c.what << " offset " << binOffset;
 
         if (binOffset == 0.0)
+        {
             EXPECT_NEAR (a.average[100], 1.0f, 0.01f) << c.what;
+        }
         if (binOffset == 0.5)
+        {
             EXPECT_NEAR (spcz::SpectrumAnalyser::toDb (a.average[100]), -1.42f, 0.05f) << c.what;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Sources, AccuracyTest, ::testing::ValuesIn (sourceCases),
-                          [] (const auto& info) { return std::string (info.param.what); });
+                          [] (const auto& testCase) { return std::string (testCase.param.what); });
 
 TEST (SpectrumAnalyser, OppositeChannelsAreSilentInMidOnly)
 {
@@ -607,4 +611,4 @@ TEST_P (SilentRingTest, ZerosGiveTheSameSpectraAsATransformOfNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sources, SilentRingTest, ::testing::ValuesIn (sourceCases),
-                          [] (const auto& info) { return std::string (info.param.what); });
+                          [] (const auto& testCase) { return std::string (testCase.param.what); });

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P (States, ReadoutTexts, ::testing::Values (
                { "FREQUENCY", "12.5 KHZ", "NOTE", "G9", "-6 CENTS", "LEVEL", "-INF DB", "AT THE POINTER" }, true },
     TextCase { "no value keeps placeholders whatever the numbers", makeView (false, true, true, 440.0, -12.0f),
                { "FREQUENCY", "--", "NOTE", "--", "LEVEL", "--", "NO PEAK" }, false }),
-    [] (const auto& info) { return "case" + std::to_string (info.index); });
+    [] (const auto& testCase) { return "case" + std::to_string (testCase.index); });
 
 TEST_F (ReadoutTest, LayoutAreasOnTheDesignPanel)
 {
@@ -234,7 +234,11 @@ TEST_F (ReadoutTest, BackgroundWithSceneIsTheGlassedCrop)
     const auto picture = withScene.renderBackground (1.0f);
     const auto under = scene.oneX().getPixelAt (640 + 148, 448 - 40 + 44);
     const auto got = picture.getPixelAt (148, 44);
-    auto glassed = [] (int c, int k) { return juce::jlimit (0, 255, (int) std::nearbyint (c + (0.4f * c + k - c))); };
+    auto glassed = [] (int channel, int k)
+    {
+        const auto c = (float) channel;
+        return juce::jlimit (0, 255, (int) std::nearbyint (c + (0.4f * c + (float) k - c)));
+    };
     EXPECT_EQ (got.getRed(), glassed (under.getRed(), 2));
     EXPECT_EQ (got.getGreen(), glassed (under.getGreen(), 4));
     EXPECT_EQ (got.getBlue(), glassed (under.getBlue(), 7));

@@ -258,7 +258,9 @@ TEST_P (LitUniform, RowsFollowTheHorizonGain)
         const int got[3] = { first.getRed(), first.getGreen(), first.getBlue() };
         for (int k = 0; k < 3; ++k)
             if (! nearHalf (channels[k], y, c.scale, c.top))
+            {
                 EXPECT_EQ (got[k], expectedLit (channels[k], y, c.scale, c.top)) << "row " << y << " channel " << k;
+            }
     }
 
     // The brightest rows sit 22 design units below the top (design y 162).

@@ -112,7 +112,7 @@ TEST (PresetFileNames, DefaultFolderIsInTheDocumentsFolder)
 TEST_F (PresetFiles, EveryCheckMessage)
 {
     const juce::String name ("Veyrant Spectrum Analyzer");
-    const auto bigText = validPreset + juce::String::repeatedString (" ", 1048577 - validPreset.getNumBytesAsUTF8());
+    const auto bigText = validPreset + juce::String::repeatedString (" ", (int) (1048577 - validPreset.getNumBytesAsUTF8()));
     const juce::String damaged (" is damaged or incomplete, so it was not loaded.");
 
     struct Case { const char* label; juce::File file; juce::String tail; };
@@ -238,7 +238,7 @@ TEST_F (PresetFiles, AnotherProductsNameIsQuotedAsOneShortCleanLine)
 
 TEST_F (PresetFiles, AcceptedFiles)
 {
-    const auto exact = validPreset + juce::String::repeatedString (" ", 1048576 - validPreset.getNumBytesAsUTF8());
+    const auto exact = validPreset + juce::String::repeatedString (" ", (int) (1048576 - validPreset.getNumBytesAsUTF8()));
     const juce::File files[] = {
         write ("Good.spectrumpreset", validPreset),
         write ("Exact.spectrumpreset", exact),

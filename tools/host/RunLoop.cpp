@@ -21,6 +21,7 @@ namespace
 {
 volatile std::sig_atomic_t interruptFlag = 0;
 
+extern "C" void onInterrupt (int);  // a signal handler, with C linkage
 extern "C" void onInterrupt (int)
 {
     interruptFlag = 1;
