@@ -14,13 +14,14 @@ screen=(-s "-screen 0 1920x1200x24")
 bash tools/setup.sh
 
 # 1. The thread stress test in a ThreadSanitizer build of its own (stops at the first report).
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DSPCZ_SANITIZE=thread -DSPCZ_BUILD_BENCH=OFF -DSPCZ_BUILD_TOOLS=OFF
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DSPCZ_SANITIZE=thread -DSPCZ_BUILD_BENCH=OFF -DSPCZ_BUILD_TOOLS=OFF \
+  -DSPCZ_WERROR=ON
 cmake --build build-tsan -j"$jobs" --target stress_tests
 TSAN_OPTIONS="halt_on_error=1" SPCZ_STRESS_SECONDS=3 xvfb-run -a "${screen[@]}" build-tsan/bin/stress_tests
 
 # 2. Everything under AddressSanitizer and UndefinedBehaviorSanitizer.
 CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSPCZ_SANITIZE=address,undefined -DSPCZ_FUZZ=ON -DSPCZ_BUILD_BENCH=OFF
+  -DSPCZ_SANITIZE=address,undefined -DSPCZ_FUZZ=ON -DSPCZ_BUILD_BENCH=OFF -DSPCZ_WERROR=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   xvfb-run -a "${screen[@]}" ctest --test-dir build-asan --output-on-failure -j"$jobs"
@@ -29,6 +30,6 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:pr
 bash tools/fuzz.sh build-asan "${SPCZ_FUZZ_SECONDS:-60}"
 
 # 4. Everything else, and the stress test again, in the normal build.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPCZ_WERROR=ON
 cmake --build build -j"$jobs"
 xvfb-run -a "${screen[@]}" ctest --test-dir build --output-on-failure -j"$jobs"
