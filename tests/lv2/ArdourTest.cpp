@@ -41,6 +41,10 @@ TEST (Ardour, FilesThePluginAsAnAnalyserAndNamesItsPortsByBusAndChannel)
 {
     if (! onPath ("ardour7-lua"))
         GTEST_SKIP() << "Ardour 7 is not installed (apt-get install ardour)";
+    // A sanitizer build's plug-in needs the sanitizer's runtime preloaded into the host, and
+    // Ardour's session tool hangs with it; the description it reads is the same in every build.
+    if (const std::string runtime = SPCZ_SANITIZER_RUNTIME; ! runtime.empty())
+        GTEST_SKIP() << "not in a sanitizer build";
 
     namespace fs = std::filesystem;
     const auto folder = fs::temp_directory_path() / ("spcz-ardour-" + std::to_string (::getpid()));
