@@ -1,5 +1,6 @@
 // The baseline of the memory benchmarks: a plug-in with the analyser's buses (stereo in, stereo
-// sidechain, stereo out) and MIDI input, that holds nothing and does nothing.
+// sidechain, stereo out) and MIDI input, that holds nothing and does nothing. MemoryBench.cpp
+// builds it as a bare object; EmptyPlugin.cpp builds it as a VST3 for the hosted benchmark.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
