@@ -124,11 +124,16 @@ public:
         // no longer sees a program change to report.
         void post();
 
+        // A host restore has begun: values told again after it would be the program's, not
+        // the restored ones, so a notice posted before it tells no values.
+        void stateRestored() noexcept { ++restores; }
+
     private:
         void handleAsyncUpdate() override;
         void retellValues();
         SPCZProcessor& owner;
         std::atomic<bool> retell { false };
+        std::atomic<juce::uint32> restores { 0 }, restoresAtPost { 0 };
     };
     ProgramChangeNotice programChangeNotice { *this };
 

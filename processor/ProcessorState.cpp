@@ -114,6 +114,7 @@ void SPCZProcessor::ProgramChangeNotice::post()
     }
     else
     {
+        restoresAtPost = restores.load();
         retell = true;
         triggerAsyncUpdate();
     }
@@ -121,15 +122,19 @@ void SPCZProcessor::ProgramChangeNotice::post()
 
 void SPCZProcessor::ProgramChangeNotice::handleAsyncUpdate()
 {
-    if (retell.exchange (false))
+    if (retell.exchange (false) && restoresAtPost.load() == restores.load())
         retellValues();
     owner.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void SPCZProcessor::ProgramChangeNotice::retellValues()
 {
-    for (auto* p : owner.getParameters())
-        p->sendValueChangedMessageToListeners (p->getValue());
+    // The values as the last operation left them, staged ones included.
+    const auto values = owner.undo.capture().values;
+    const auto& params = owner.getParameters();
+
+    for (int i = 0; i < params.size() && i < (int) values.size(); ++i)
+        params[i]->sendValueChangedMessageToListeners (values[(size_t) i]);
 }
 
 void SPCZProcessor::resetToDefaults()
@@ -417,6 +422,8 @@ bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
     auto compare = tree.getChildWithName (compareType);
     if (compare.isValid())
         tree.removeChild (compare, nullptr);
+
+    programChangeNotice.stateRestored();
 
     {
     const juce::ScopedLock whole (undo.operationLock);

@@ -350,6 +350,58 @@ TEST_F (ProgramsTest, AProgramSetOnAHostThreadIsAnnouncedOnTheMessageThreadOnce)
     EXPECT_EQ (host.ranges[0], 2.0f);
 }
 
+// A program set on a host's thread has every value told again on the message thread, the
+// program's values; unless the host restored a state after it, whose values those are not.
+TEST (ProgramNotice, ValuesAreToldAgainOnTheMessageThreadUnlessAStateWasRestoredSince)
+{
+    juce::MemoryBlock saved;
+    {
+        SPCZProcessor other;
+        other.setCurrentProgram (5);
+        saved = stateOf (other);
+    }
+
+    for (const bool restoredSince : { false, true })
+    {
+        SCOPED_TRACE (restoredSince ? "restored since" : "no restore");
+        SPCZProcessor p;
+        std::vector<std::pair<int, float>> told;  // on the message thread only
+        struct Teller : juce::AudioProcessorListener
+        {
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float v) override
+            {
+                if (juce::MessageManager::existsAndIsCurrentThread())
+                    told->emplace_back (index, v);
+            }
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            std::vector<std::pair<int, float>>* told;
+        } teller;
+        teller.told = &told;
+        p.addListener (&teller);
+
+        std::thread host ([&]
+        {
+            p.setCurrentProgram (12);
+            if (restoredSince)
+                restore (p, saved);
+        });
+        host.join();
+        testsupport::pump (200);
+        p.removeListener (&teller);
+
+        if (restoredSince)
+        {
+            EXPECT_TRUE (told.empty()) << told.size() << " values told after the restore";
+            continue;
+        }
+
+        ASSERT_EQ (told.size(), p.getParameters().size());
+        for (const auto& [index, v] : told)
+            EXPECT_EQ (v, p.getParameters()[index]->getValue()) << index;
+        EXPECT_EQ (told[2].second, param (p, "range").convertTo0to1 (2.0f));  // program 12's range
+    }
+}
+
 TEST (ProgramNotice, ANoticeStillPendingWhenTheInstanceGoesIsDropped)
 {
     ProgramNoticeWatcher host;
