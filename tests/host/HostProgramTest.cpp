@@ -342,8 +342,11 @@ TEST (HostProgram, LearnWorksWithTheEditorOpen)
     for (auto args : modes)
     {
         SCOPED_TRACE (args[0]);
-        for (const char* a : { "--seconds", "1", "--learn", "tilt", "--learn", "speed", "--cc", "0.1:5:30:100",
-                               "--cc", "0.4:2:31:100", "--cc", "0.7:5:30:0", "--cc", "0.8:2:31:0" })
+        // A second apart: the next learn starts only once the message thread has completed the
+        // one before, and opening a window on a busy machine can hold it up for a good part of
+        // a second.
+        for (const char* a : { "--seconds", "3", "--learn", "tilt", "--learn", "speed", "--cc", "0.5:5:30:100",
+                               "--cc", "1.5:2:31:100", "--cc", "2.5:5:30:0", "--cc", "2.7:2:31:0" })
             args.push_back (a);
         const auto r = runHost (args);
         ASSERT_EQ (r.status, 0) << joined (r);
