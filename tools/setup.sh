@@ -15,7 +15,7 @@ debian_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-gfs-didot
   openssl python3 iproute2 util-linux binutils dpkg
-  lilv-utils jalv jackd2 liblilv-dev lv2-dev
+  lilv-utils jalv jackd2 liblilv-dev lv2-dev ardour
   clang libclang-rt-14-dev
 )
 # npm: the machine's own Node.js when there is one, else Debian's.
