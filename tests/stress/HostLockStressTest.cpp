@@ -5,6 +5,7 @@
 // two threads wait for each other for ever: a watchdog then ends the program with a message
 // (and ThreadSanitizer reports the lock-order inversion before that). Every state saved while
 // the slots are switched holds one slot live and the other stored, whole.
+#include "StressSeconds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/ServicesTestUtil.h"
 
@@ -25,13 +26,7 @@ using servicestest::restore;
 using servicestest::stateOf;
 using servicestest::values;
 
-double stressSeconds()
-{
-    if (const char* s = std::getenv ("SPCZ_STRESS_SECONDS"))
-        if (const auto v = std::atof (s); v > 0.0)
-            return v;
-    return 1.0;
-}
+using stresstest::stressSeconds;
 
 // Ends the program when the body has not finished by the deadline: a deadlock never returns.
 struct Watchdog

@@ -3,6 +3,7 @@
 // processor ends exactly as if the two had run one after the other, in one order or the other.
 // Many trials with random start offsets sweep the operation across the restore. Under
 // ThreadSanitizer (SPCZ_SANITIZE=thread) nothing may be reported either.
+#include "StressSeconds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/ServicesTestUtil.h"
 
@@ -22,13 +23,7 @@ using servicestest::restore;
 using servicestest::setPlain;
 using servicestest::stateOf;
 
-double stressSeconds()
-{
-    if (const char* s = std::getenv ("SPCZ_STRESS_SECONDS"))
-        if (const auto v = std::atof (s); v > 0.0)
-            return v;
-    return 1.0;
-}
+using stresstest::stressSeconds;
 
 // Everything the user can see or get back: live values and tag, the slots, both histories.
 struct Outcome

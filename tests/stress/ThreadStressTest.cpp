@@ -3,6 +3,7 @@
 // thread running the MIDI learn timer, undo, redo, the A/B keys and parameter gestures. Run
 // under ThreadSanitizer (SPCZ_SANITIZE=thread) it must report nothing; in every build no
 // mapping may be lost. SPCZ_STRESS_SECONDS sets the duration (default 1 s).
+#include "StressSeconds.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ServicesTestUtil.h"
@@ -18,13 +19,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double stressSeconds()
-{
-    if (const char* s = std::getenv ("SPCZ_STRESS_SECONDS"))
-        if (const auto v = std::atof (s); v > 0.0)
-            return v;
-    return 1.0;
-}
+using stresstest::stressSeconds;
 
 using servicestest::learn;
 using servicestest::stateOf;
