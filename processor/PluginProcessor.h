@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 struct SPCZProduct
 {
@@ -112,28 +113,47 @@ public:
     // the program from threads of its own, and a host that handles the notice there can act
     // on an instance it has deleted meanwhile. A notice still pending when the instance goes
     // goes with it (declared last, so it is destroyed first).
-    struct ProgramChangeNotice final : private juce::AsyncUpdater
+    //
+    // A program set on another thread also has every parameter's value told again there: the
+    // changes made on the host's thread may not have reached the host (the VST3 wrapper drops
+    // those made inside its own parameter callbacks), and by the time the notice arrives the
+    // wrapper no longer sees a program change to report. A host takes a told value as an edit
+    // and may apply it only on its next call (JUCE's VST3 hosting queues what it is told off
+    // its own thread), after whatever it does meanwhile: told while the host restores a state,
+    // or before it sets a parameter, the value would come back over the newer one. So the
+    // notice waits until the host has been quiet for quietMs (a host restoring a state that
+    // holds a program sets the program first and restores straight after), and then tells
+    // only while nothing has changed since the program was set: no restore, no other program,
+    // no parameter set by anyone. Each value is read just before it is told.
+    struct ProgramChangeNotice final : private juce::AsyncUpdater,
+                                       private juce::Timer,
+                                       private juce::AudioProcessorParameter::Listener
     {
-        explicit ProgramChangeNotice (SPCZProcessor& p) : owner (p) {}
-        ~ProgramChangeNotice() override { cancelPendingUpdate(); }
+        explicit ProgramChangeNotice (SPCZProcessor& p);
+        ~ProgramChangeNotice() override;
 
-        // Now on the message thread, later on it from any other. A program set on another
-        // thread also has every parameter's value told again there: the changes made on the
-        // host's thread may not have reached the host (the VST3 wrapper drops those made
-        // inside its own parameter callbacks), and by the time the notice arrives the wrapper
-        // no longer sees a program change to report.
+        // Now on the message thread, later on it from any other.
         void post();
 
-        // A host restore has begun: values told again after it would be the program's, not
-        // the restored ones, so a notice posted before it tells no values.
-        void stateRestored() noexcept { ++restores; }
+        // A host restore begins: a notice posted before it tells no values.
+        void restoreBegins() noexcept { ++changes; }
+        // A host restored a state or set a program: a notice posted before it announces
+        // nothing and tells no values.
+        void stateRestored() noexcept { ++restores; ++changes; }
+
+        std::function<void()> beforeTelling;  // a seam: runs before each value is told
 
     private:
+        static constexpr int quietMs = 50;
         void handleAsyncUpdate() override;
+        void timerCallback() override;
+        void announce();
         void retellValues();
+        void parameterValueChanged (int, float) override;
+        void parameterGestureChanged (int, bool) override {}
         SPCZProcessor& owner;
         std::atomic<bool> retell { false };
-        std::atomic<juce::uint32> restores { 0 }, restoresAtPost { 0 };
+        std::atomic<juce::uint32> restores { 0 }, restoresAtPost { 0 }, changes { 0 }, changesAtPost { 0 };
     };
     ProgramChangeNotice programChangeNotice { *this };
 

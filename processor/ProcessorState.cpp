@@ -87,6 +87,8 @@ void SPCZProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
+    programChangeNotice.stateRestored();  // a notice still pending is for an older program
+
     {
         const juce::ScopedLock whole (undo.operationLock);
 
@@ -105,16 +107,45 @@ void SPCZProcessor::setCurrentProgram (int index)
     programChangeNotice.post();
 }
 
+namespace
+{
+    // Set while the notice tells a value: the listeners it reaches are not a change.
+    thread_local bool tellingValues = false;
+}
+
+SPCZProcessor::ProgramChangeNotice::ProgramChangeNotice (SPCZProcessor& p) : owner (p)
+{
+    for (auto* param : owner.getParameters())
+        param->addListener (this);
+}
+
+SPCZProcessor::ProgramChangeNotice::~ProgramChangeNotice()
+{
+    cancelPendingUpdate();
+    stopTimer();
+    for (auto* param : owner.getParameters())
+        param->removeListener (this);
+}
+
+void SPCZProcessor::ProgramChangeNotice::parameterValueChanged (int, float)
+{
+    if (! tellingValues)
+        ++changes;
+}
+
 void SPCZProcessor::ProgramChangeNotice::post()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         cancelPendingUpdate();
-        handleAsyncUpdate();
+        stopTimer();
+        retell = false;
+        announce();
     }
     else
     {
         restoresAtPost = restores.load();
+        changesAtPost = changes.load();
         retell = true;
         triggerAsyncUpdate();
     }
@@ -122,19 +153,37 @@ void SPCZProcessor::ProgramChangeNotice::post()
 
 void SPCZProcessor::ProgramChangeNotice::handleAsyncUpdate()
 {
-    if (retell.exchange (false) && restoresAtPost.load() == restores.load())
-        retellValues();
+    startTimer (quietMs);  // again if it runs: a program set again waits anew
+}
+
+void SPCZProcessor::ProgramChangeNotice::timerCallback()
+{
+    stopTimer();
+
+    if (! retell.exchange (false) || restoresAtPost.load() != restores.load())
+        return;  // the host restored a state or set another program since: this is not news
+
+    retellValues();
+    announce();
+}
+
+void SPCZProcessor::ProgramChangeNotice::announce()
+{
     owner.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void SPCZProcessor::ProgramChangeNotice::retellValues()
 {
-    // The values as the last operation left them, staged ones included.
-    const auto values = owner.undo.capture().values;
-    const auto& params = owner.getParameters();
+    const juce::ScopedValueSetter<bool> telling (tellingValues, true);
 
-    for (int i = 0; i < params.size() && i < (int) values.size(); ++i)
-        params[i]->sendValueChangedMessageToListeners (values[(size_t) i]);
+    for (auto* param : owner.getParameters())
+    {
+        if (beforeTelling)
+            beforeTelling();
+        if (changes.load() != changesAtPost.load())
+            return;
+        param->sendValueChangedMessageToListeners (param->getValue());
+    }
 }
 
 void SPCZProcessor::resetToDefaults()
@@ -408,6 +457,8 @@ juce::StringArray SPCZProcessor::parameterIds() const
 
 bool SPCZProcessor::restoreHostState (const void* data, int sizeInBytes)
 {
+    programChangeNotice.restoreBegins();  // first, before the reading takes its time
+
     const auto ids = parameterIds();
 
     // Only what the format defines, numbers already read; nothing is touched when it is refused.

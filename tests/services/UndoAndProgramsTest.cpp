@@ -402,6 +402,94 @@ TEST (ProgramNotice, ValuesAreToldAgainOnTheMessageThreadUnlessAStateWasRestored
     }
 }
 
+// A host that takes each value told on the message thread as an edit and applies it on its next
+// call, as JUCE's VST3 hosting does with what it is told off its own thread. A host restore or
+// parameter set that follows a program set on the host's thread, once the notice has arrived or
+// while its values are told, stays: no value told for the program comes back over it.
+TEST (ProgramNotice, AChangeAfterAProgramSetIsNotOverwrittenByItsValuesToldLater)
+{
+    juce::MemoryBlock saved;
+    std::vector<float> savedValues;
+    {
+        SPCZProcessor other;
+        other.setCurrentProgram (5);
+        saved = stateOf (other);
+        for (auto* q : other.getParameters())
+            savedValues.push_back (q->getValue());
+    }
+
+    enum class When { noticeArrived, whileTelling };
+    enum class Change { restore, parameterSet };
+    const std::pair<When, Change> cases[] = { { When::noticeArrived, Change::restore },
+                                              { When::noticeArrived, Change::parameterSet },
+                                              { When::whileTelling, Change::restore },
+                                              { When::whileTelling, Change::parameterSet } };
+
+    for (const auto& [when, change] : cases)
+    {
+        SCOPED_TRACE (std::string (when == When::noticeArrived ? "after the notice arrived" : "while values are told")
+                      + (change == Change::restore ? ", restore" : ", parameter set"));
+        SPCZProcessor p;
+        auto& tilt = *p.getParameters()[0];
+
+        struct QueuingHost : juce::AudioProcessorListener
+        {
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float v) override
+            {
+                if (juce::MessageManager::existsAndIsCurrentThread())
+                    queued.emplace_back (index, v);
+            }
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            std::vector<std::pair<int, float>> queued;  // on the message thread only
+        } host;
+        p.addListener (&host);
+
+        const auto changeOnHostThread = [&]
+        {
+            std::thread t ([&]
+            {
+                if (change == Change::restore)
+                    restore (p, saved);
+                else
+                    tilt.setValueNotifyingHost (0.875f);
+            });
+            t.join();
+        };
+
+        bool changed = false;
+        if (when == When::whileTelling)
+            p.programChangeNotice.beforeTelling = [&]
+            {
+                if (! std::exchange (changed, true))
+                    changeOnHostThread();
+            };
+
+        std::thread t ([&p] { p.setCurrentProgram (12); });
+        t.join();
+        testsupport::pump (10);  // the notice has arrived
+        if (when == When::noticeArrived)
+            changeOnHostThread();
+        testsupport::pump (300);
+        p.removeListener (&host);
+        const auto setTilt = tilt.getValue();  // as the parameter holds it, on its steps
+
+        // The host's next call.
+        for (const auto& [index, v] : host.queued)
+            p.getParameters()[index]->setValueNotifyingHost (v);
+
+        if (change == Change::restore)
+        {
+            for (int i = 0; i < p.getParameters().size(); ++i)
+                EXPECT_EQ (p.getParameters()[i]->getValue(), savedValues[(size_t) i]) << i;
+        }
+        else
+        {
+            ASSERT_NEAR (setTilt, 0.875f, 0.01f);
+            EXPECT_EQ (tilt.getValue(), setTilt);
+        }
+    }
+}
+
 TEST (ProgramNotice, ANoticeStillPendingWhenTheInstanceGoesIsDropped)
 {
     ProgramNoticeWatcher host;
