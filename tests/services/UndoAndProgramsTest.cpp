@@ -425,8 +425,10 @@ TEST (ProgramNotice, AChangeAfterAProgramSetIsNotOverwrittenByItsValuesToldLater
                                               { When::whileTelling, Change::restore },
                                               { When::whileTelling, Change::parameterSet } };
 
-    for (const auto& [when, change] : cases)
+    for (const auto& c : cases)
     {
+        const When when = c.first;  // plain copies: lambdas below capture them
+        const Change change = c.second;
         SCOPED_TRACE (std::string (when == When::noticeArrived ? "after the notice arrived" : "while values are told")
                       + (change == Change::restore ? ", restore" : ", parameter set"));
         SPCZProcessor p;
