@@ -377,13 +377,6 @@ void SpecEngine::process (const float* mainLeft, const float* mainRight,
     // streams; the result is the same as a separate pass.
     const bool streaming = stream && consumers.load() >= 1;
 
-    // A block that is not streamed leaves a gap in the analysed signal.
-    if (! streaming)
-    {
-        mainStream.markGap();
-        sideStream.markGap();
-    }
-
     const auto measure = [&] (spcz::PairStream& into, const float* l, const float* r,
                               std::atomic<float>& leftPeak, std::atomic<float>& rightPeak)
     {
@@ -395,6 +388,7 @@ void SpecEngine::process (const float* mainLeft, const float* mainRight,
         }
         else
         {
+            into.markGap();  // a block that is not streamed leaves a gap in the analysed signal
             left = blockPeak (l, numSamples);
             right = r != nullptr ? blockPeak (r, numSamples) : left;
         }
