@@ -140,17 +140,18 @@ namespace
 
     std::unique_ptr<Element> unwrap (const void* data, int sizeInBytes)
     {
-        if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != wrapperMagic)
+        if (data == nullptr || sizeInBytes < (int) wrapperHeaderBytes + 1
+            || juce::ByteOrder::littleEndianInt (data) != wrapperMagic)
             return {};
 
         const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-        if (length == 0 || length > (size_t) sizeInBytes - 8 || length > maxTextBytes)
+        if (length == 0 || length > (size_t) sizeInBytes - wrapperHeaderBytes || length > maxTextBytes)
             return {};
 
         safexml::Limits limits;
         limits.maxBytes = maxTextBytes;
-        return safexml::parse (juce::addBytesToPointer (data, 8), length, stateShape(), limits);
+        return safexml::parse (juce::addBytesToPointer (data, wrapperHeaderBytes), length, stateShape(), limits);
     }
 }
 

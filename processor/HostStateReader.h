@@ -8,6 +8,13 @@ namespace spcz::hoststate
 // The largest XML text a host state may hold: the same as a preset file's.
 inline constexpr size_t maxTextBytes = 1048576;
 
+// The framework's binary wrapper around the text: the magic number and the text's length
+// (4 bytes each) before it, and a terminating zero after it.
+inline constexpr size_t wrapperHeaderBytes = 8;
+
+// The largest host state read: the longest text in its wrapper.
+inline constexpr size_t maxStateBytes = wrapperHeaderBytes + maxTextBytes + 1;
+
 // Reads a host state: the framework's binary XML wrapper (a magic number, the text's length in
 // bytes, the UTF-8 text and a terminating zero) around a "SpectrumAnalyzer" element. Gives an
 // invalid tree when the state is refused: a wrapper that is cut off or names more text than it

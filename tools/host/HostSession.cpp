@@ -229,10 +229,10 @@ bool Session::applyState (Failure& failure)
     {
         const auto path = opts.stateIn.getFullPathName();
 
-        // Only a regular file no larger than a state the plug-in reads (its text and the
-        // framework's wrapper of 9 bytes around it), checked before anything is read.
+        // Only a regular file no larger than a state the plug-in reads, checked before anything
+        // is read.
         using Status = spcz::files::Read::Status;
-        auto read = spcz::files::readRegularFile (opts.stateIn, spcz::hoststate::maxTextBytes + 9);
+        auto read = spcz::files::readRegularFile (opts.stateIn, spcz::hoststate::maxStateBytes);
         const char* problem = nullptr;
 
         switch (read.status)
