@@ -15,6 +15,7 @@ namespace spcz::safexml
 struct Builder
 {
     XML_Parser parser = nullptr;
+    const Shape* rootShape = nullptr;
     Limits limits;
 
     struct Open
@@ -49,7 +50,7 @@ struct Builder
         return s.tag == nullptr || std::strcmp (s.tag, name) == 0;
     }
 
-    void start (const XML_Char* name, const XML_Char** attributes, const Shape& rootShape)
+    void start (const XML_Char* name, const XML_Char** attributes)
     {
         if (refused)
             return;
@@ -80,11 +81,11 @@ struct Builder
 
         if (open.empty())
         {
-            shape = &rootShape;  // the root is kept whatever its name: callers name a wrong one
+            shape = rootShape;  // the root is kept whatever its name: callers name a wrong one
         }
         else if (const auto* within = open.back().shape)
         {
-                for (const auto& child : within->children)
+            for (const auto& child : within->children)
                 if (fits (child, name) && (child.required == nullptr || has (attributes, child.required)))
                 {
                     shape = &child;
@@ -141,20 +142,14 @@ struct Builder
 
 namespace
 {
-    struct Parse
-    {
-        Builder builder;
-        const Shape* shape;
-    };
-
-    Builder& builderOf (void* userData) { return static_cast<Parse*> (userData)->builder; }
+    Builder& builderOf (void* userData) { return *static_cast<Builder*> (userData); }
 
     void XMLCALL onStart (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         auto& b = builderOf (userData);
         try
         {
-            b.start (name, attributes, *static_cast<Parse*> (userData)->shape);
+            b.start (name, attributes);
         }
         catch (const std::bad_alloc&)
         {
@@ -251,12 +246,12 @@ std::unique_ptr<Element> parse (const void* utf8, size_t numBytes, const Shape& 
     if (parser == nullptr)
         return {};
 
-    Parse state { {}, &shape };
-    auto& b = state.builder;
+    Builder b;
     b.parser = parser.get();
+    b.rootShape = &shape;
     b.limits = limits;
 
-    XML_SetUserData (parser.get(), &state);
+    XML_SetUserData (parser.get(), &b);
     XML_SetElementHandler (parser.get(), onStart, onEnd);
     XML_SetStartDoctypeDeclHandler (parser.get(), onDoctype);
     XML_SetEntityDeclHandler (parser.get(), onEntity);
