@@ -1,7 +1,5 @@
 #include "processor/Presets.h"
 
-#include <cmath>
-
 const std::vector<SPCZPresets::Preset>& SPCZPresets::all()
 {
     static const std::vector<Preset> table {
@@ -56,25 +54,6 @@ const std::vector<int>& SPCZPresets::menuOrder()
         return result;
     }();
     return order;
-}
-
-void SPCZPresets::apply (const Preset& preset, juce::AudioProcessorValueTreeState& tree)
-{
-    for (auto* p : tree.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr || ranged->getParameterID() == "bypass")
-            continue;
-
-        const auto target = targetFor (preset, *ranged);
-
-        if (! (std::abs (ranged->getValue() - target) <= 1.0e-7f))
-        {
-            ranged->beginChangeGesture();
-            ranged->setValueNotifyingHost (target);
-            ranged->endChangeGesture();
-        }
-    }
 }
 
 float SPCZPresets::targetFor (const Preset& preset, const juce::RangedAudioParameter& parameter)

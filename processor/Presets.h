@@ -24,10 +24,6 @@ struct SPCZPresets
     // the order of its first use.
     static const std::vector<int>& menuOrder();
 
-    // Sets every ranged parameter except "bypass": listed ones to their value, the rest to their
-    // default. Only parameters whose normalised value differs are touched, each in a gesture.
-    static void apply (const Preset& preset, juce::AudioProcessorValueTreeState& tree);
-
     // The normalised value that the preset gives the parameter: its listed value, else its
     // default. "bypass" is not a preset's to set; the caller skips it.
     static float targetFor (const Preset& preset, const juce::RangedAudioParameter& parameter);
