@@ -52,35 +52,47 @@ juce::File file (const juce::String& applicationName)
    #endif
 }
 
-namespace
+// The values in the file, read the way the framework's properties file stores them as XML
+// ("PROPERTIES" holding "VALUE" elements with "name" and "val"). Only a regular file of a
+// size such a file has is read: anything else at that path (a FIFO that would wait for a
+// writer, a device, a huge file) reads as no values.
+juce::PropertySet storedValues (const juce::File& target)
 {
-    // The values in the file, read the way the framework's properties file stores them as XML
-    // ("PROPERTIES" holding "VALUE" elements with "name" and "val"). Only a regular file of a
-    // size such a file has is read: anything else at that path (a FIFO that would wait for a
-    // writer, a device, a huge file) reads as no values.
-    juce::PropertySet storedValues (const juce::File& target)
-    {
-        constexpr size_t maxBytes = 65536;
-        juce::PropertySet values;
-        const auto read = spcz::files::readRegularFile (target, maxBytes);
+    constexpr size_t maxBytes = 65536;
+    juce::PropertySet values;
+    const auto read = spcz::files::readRegularFile (target, maxBytes);
 
-        if (read.status != spcz::files::Read::Status::ok)
-            return values;
-
-        const spcz::safexml::Shape shape { "PROPERTIES", {}, { { "VALUE", { "name", "val" }, {}, nullptr, "name" } } };
-        spcz::safexml::Limits limits;
-        limits.maxBytes = maxBytes;
-        const auto root = spcz::safexml::parse (read.data.getData(), read.data.getSize(), shape, limits);
-
-        if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
-            return values;
-
-        for (const auto& e : root->getChildren())
-            if (const auto name = e.getStringAttribute ("name"); name.isNotEmpty())
-                values.setValue (name, e.getStringAttribute ("val"));
-
+    if (read.status != spcz::files::Read::Status::ok)
         return values;
-    }
+
+    const spcz::safexml::Shape shape { "PROPERTIES", {}, { { "VALUE", { "name", "val" }, {}, nullptr, "name" } } };
+    spcz::safexml::Limits limits;
+    limits.maxBytes = maxBytes;
+    const auto root = spcz::safexml::parse (read.data.getData(), read.data.getSize(), shape, limits);
+
+    if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+        return values;
+
+    for (const auto& e : root->getChildren())
+        if (const auto name = e.getStringAttribute ("name"); name.isNotEmpty())
+            values.setValue (name, e.getStringAttribute ("val"));
+
+    return values;
+}
+
+void storeValue (const juce::File& target, const juce::String& key, const juce::String& value)
+{
+    // The framework's own save does not notice a write that the disk cut short, so the file is
+    // written here, whole or not at all.
+    auto values = storedValues (target);
+    values.setValue (key, value);
+
+    const auto xml = values.createXml ("PROPERTIES");
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, {});
+
+    if (target.getParentDirectory().createDirectory())
+        spcz::files::replaceContents (target, text.getData(), text.getDataSize());
 }
 
 float load (const juce::String& applicationName)
@@ -99,19 +111,7 @@ void save (const juce::String& applicationName, float scale)
     if (! std::isfinite (scale))
         return;
 
-    const auto target = file (applicationName);
-
-    // The file's other values are kept. The framework's own save does not notice a write that
-    // the disk cut short, so the file is written here, whole or not at all.
-    auto values = storedValues (target);
-    values.setValue (scaleKey, juce::String (juce::jlimit (minScale, maxScale, scale), 4));
-
-    const auto xml = values.createXml ("PROPERTIES");
-    juce::MemoryOutputStream text;
-    xml->writeTo (text, {});
-
-    if (target.getParentDirectory().createDirectory())
-        spcz::files::replaceContents (target, text.getData(), text.getDataSize());
+    storeValue (file (applicationName), scaleKey, juce::String (juce::jlimit (minScale, maxScale, scale), 4));
 }
 
 } // namespace windowsize

@@ -36,6 +36,14 @@ juce::File file (const juce::String& applicationName);
 juce::File configFolder();
 #endif
 
+/** The values stored in the settings file `target`; none when it is missing, not a regular file
+    of a settings file's size, or not a properties file. */
+juce::PropertySet storedValues (const juce::File& target);
+
+/** Sets `key` to `value` in the settings file `target`, keeping the file's other values. The file
+    is written whole or not at all: a failed write leaves the old file. */
+void storeValue (const juce::File& target, const juce::String& key, const juce::String& value);
+
 /** The stored scale, clamped to 0.75..2.0; 1.0 when the file or the value is missing, or when the
     value is not a finite number. */
 float load (const juce::String& applicationName);

@@ -1,22 +1,9 @@
 #include "update/SeenLists.h"
 
-#include "processor/FileReplace.h"
-
-#include <juce_data_structures/juce_data_structures.h>
+#include "editor/WindowSize.h"
 
 namespace talmsamples::update
 {
-
-namespace
-{
-juce::PropertiesFile::Options fileOptions()
-{
-    juce::PropertiesFile::Options o;
-    o.millisecondsBeforeSaving = -1;  // read only here; writes go through replaceContents
-    o.storageFormat = juce::PropertiesFile::storeAsXML;
-    return o;
-}
-} // namespace
 
 std::optional<juce::String> issueDateOf (const juce::String& issued)
 {
@@ -38,10 +25,7 @@ std::optional<juce::String> issueDateOf (const juce::String& issued)
 
 std::optional<juce::String> newestIssueSeen (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
-    juce::PropertiesFile stored (file, fileOptions());
-    return issueDateOf (stored.getValue (newestIssueKey));
+    return issueDateOf (windowsize::storedValues (file).getValue (newestIssueKey));
 }
 
 void rememberIssueSeen (const juce::File& file, const juce::String& date)
@@ -52,19 +36,7 @@ void rememberIssueSeen (const juce::File& file, const juce::String& date)
     const auto seen = newestIssueSeen (file);
     if (seen && seen->compare (*valid) >= 0)
         return;
-
-    juce::PropertySet values;
-    if (file.existsAsFile())
-    {
-        juce::PropertiesFile stored (file, fileOptions());
-        values.getAllProperties() = stored.getAllProperties();
-    }
-    values.setValue (newestIssueKey, *valid);
-    const auto xml = values.createXml ("PROPERTIES");
-    juce::MemoryOutputStream text;
-    xml->writeTo (text, {});
-    if (file.getParentDirectory().createDirectory())
-        spcz::files::replaceContents (file, text.getData(), text.getDataSize());
+    windowsize::storeValue (file, newestIssueKey, *valid);
 }
 
 } // namespace talmsamples::update
