@@ -1,10 +1,8 @@
 #include "update/Connection.h"
 
-#include <curl/curl.h>
+#include "update/Workers.h"
 
-#if ! JUCE_WINDOWS
- #include <dlfcn.h>
-#endif
+#include <curl/curl.h>
 
 namespace talmsamples::update
 {
@@ -20,9 +18,7 @@ void initialiseLibcurl()
         // A cancelled transfer lets libcurl's resolver thread go on with its lookup: that thread
         // runs libcurl's code until the lookup returns, so libcurl stays loaded for the life of the
         // process, even when the host unloads this plug-in.
-        Dl_info info {};
-        if (dladdr (reinterpret_cast<void*> (&curl_easy_init), &info) != 0 && info.dli_fname != nullptr)
-            dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        workers::keepLoaded (reinterpret_cast<const void*> (&curl_easy_init));
        #endif
         return true;
     }();

@@ -31,19 +31,6 @@ Kept& kept()
     return *k;
 }
 
-void keepThisLibraryLoaded()
-{
-   #if ! JUCE_WINDOWS
-    Dl_info info {};
-    if (dladdr (reinterpret_cast<void*> (&keepThisLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-   #else
-    HMODULE self = nullptr;
-    GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                        reinterpret_cast<LPCWSTR> (&keepThisLibraryLoaded), &self);
-   #endif
-}
-
 // Made with the first kept job; JUCE deletes it when the plug-in's last instance goes.
 class Teardown : public juce::DeletedAtShutdown
 {
@@ -59,6 +46,19 @@ public:
 } // namespace
 
 JUCE_IMPLEMENT_SINGLETON (Teardown)
+
+void keepLoaded (const void* address)
+{
+   #if ! JUCE_WINDOWS
+    Dl_info info {};
+    if (dladdr (address, &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+   #else
+    HMODULE module = nullptr;
+    GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                        static_cast<LPCWSTR> (address), &module);
+   #endif
+}
 
 void adopt (std::unique_ptr<juce::Thread> job)
 {
@@ -104,7 +104,7 @@ bool settle (int boundMs)
     {
         if (juce::Time::getMillisecondCounterHiRes() >= until)
         {
-            keepThisLibraryLoaded();
+            keepLoaded (reinterpret_cast<const void*> (&keepLoaded));
             const std::lock_guard<std::mutex> l (kept().lock);
             kept().keptLoaded = true;
             for (auto& job : kept().jobs)

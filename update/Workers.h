@@ -30,6 +30,9 @@ int reap();
     when none still runs; otherwise the rest are let go and this library stays loaded. */
 bool settle (int boundMs);
 
+/** Keeps the library that holds `address` loaded for the rest of the process. */
+void keepLoaded (const void* address);
+
 /** Whether a worker that outlived the teardown has made this library stay loaded. */
 bool libraryKeptLoaded();
 
