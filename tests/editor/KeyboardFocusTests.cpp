@@ -75,6 +75,14 @@ protected:
         return shown.size() == 1 && menuTakesTheFocus();
     }
 
+    // A learn of the tilt knob waits for its controller, and the editor has the keyboard.
+    bool learningTiltWithTheFocus()
+    {
+        editor->cancelLearn();
+        editor->learnChosen ("tilt", 1);
+        return focusTheEditor();
+    }
+
     void menuGoes()
     {
         thief.reset();
@@ -201,9 +209,7 @@ TEST_F (KeyboardAfterMenus, EscapeReachesTheEditorAfterAFileDialog)
     EXPECT_TRUE (succeedsWithin (5, [&]
     {
         release.deleteFile();
-        editor->cancelLearn();
-        editor->learnChosen ("tilt", 1);
-        if (! focusTheEditor())
+        if (! learningTiltWithTheFocus())
             return false;
         editor->headerKeyClicked ("Save");
         if (! menuTakesTheFocus())
@@ -221,9 +227,7 @@ TEST_F (KeyboardAfterMenus, TheNoticesTakeTheKeyboardEscapeClosesThemAndTheEdito
     EXPECT_TRUE (succeedsWithin (5, [&]
     {
         notices.dismiss();
-        editor->cancelLearn();
-        editor->learnChosen ("tilt", 1);
-        if (! focusTheEditor())
+        if (! learningTiltWithTheFocus())
             return false;
         if (! headerMenuTakesTheFocus ("Settings"))
             return false;
