@@ -206,11 +206,8 @@ void LogoView::paint (juce::Graphics& g)
         picture = backdrop.createCopy();
         juce::Graphics fg (picture);
         const float opacity = juce::jlimit (0.0f, 1.0f, (0.85f + (float) i * 0.3f * 0.125f) * 0.42f);
-        {
-            const juce::Graphics::ScopedSaveState glowState (fg);
-            fg.setOpacity (opacity);
-            fg.drawImageAt (glow, 0, 0);
-        }
+        fg.setOpacity (opacity);
+        fg.drawImageAt (glow, 0, 0);
         fg.setOpacity (1.0f);
         fg.drawImageAt (face, 0, 0);
 
