@@ -25,6 +25,7 @@ juce::String listFetchFailure (const Connection::Got& got)
             return "The update server's identity could not be checked (" + got.detail + "), so nothing was taken "
                    "from it. A network that intercepts secure connections, or a server posing as ours, causes this. "
                    "Try again on another network, or get the latest version from the download page.";
+        case F::none:  // reached only with a status other than 200
         case F::answered:
             return "The update server answered with an error (" + juce::String (got.status) + ")." + later;
         case F::redirected:
@@ -36,10 +37,6 @@ juce::String listFetchFailure (const Connection::Got& got)
             return "The update list did not arrive whole: " + got.error + "." + online;
         case F::tooLate:
             return "The update server was too slow: " + got.error + "." + online;
-        case F::none:
-            if (got.status != 200)
-                return "The update server answered with an error (" + juce::String (got.status) + ")." + later;
-            break;
         case F::noAnswer:
         case F::cancelled:
         case F::tooSlow:
