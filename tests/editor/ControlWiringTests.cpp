@@ -728,6 +728,7 @@ TEST_F (ControlsInWindow, SettingsReachTheControlsOnTheNextFrame)
     EXPECT_FALSE (Probe::peakKey (*editor).getToggleState());
     EXPECT_FALSE (Probe::resetKey (*editor).isEnabled());
     EXPECT_TRUE (Probe::refKey (*editor).getToggleState());
+    EXPECT_FALSE (Probe::freezeKey (*editor).getToggleState());
 }
 
 TEST (ChoiceKeysAlone, WithoutChoicesTheRowShowsItsOwnTooltip)
