@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace talmsamples::update;
 
 TEST (SeenLists, AnIssueDateIsTheCalendarDateAListBeginsWithAsATable)
@@ -54,4 +60,28 @@ TEST (SeenLists, OnlyANewerDateIsRememberedAndTheFilesOtherValuesStay)
     windowsize::save ("SpectrumAnalyzer", 0.75f);
     EXPECT_EQ (newestIssueSeen (file), juce::String ("2027-02-03"));
     file.deleteFile();
+}
+
+TEST (SeenLists, AFifoAtTheSettingsPathReadsAsNothingRememberedAtOnce)
+{
+    // A check reads the remembered date before it starts: a path that would wait for a writer
+    // must not hold the check up.
+    const auto file = windowsize::file ("SpectrumAnalyzer");
+    file.deleteRecursively();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const auto path = file.getFullPathName().toStdString();
+    ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+
+    auto seen = std::async (std::launch::async, [file] { return newestIssueSeen (file); });
+    const auto ready = seen.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    if (! ready)
+    {
+        // Let a reader that waits for a writer go, so that the suite carries on.
+        const int fd = ::open (path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+    ASSERT_TRUE (ready) << "the read waited for a writer";
+    EXPECT_EQ (seen.get(), std::nullopt);
+    ::unlink (path.c_str());
 }
